@@ -1,0 +1,69 @@
+#include "PendingComponents.h"
+
+namespace kavel {
+
+namespace {
+QString unavailable(const QString &component, const QString &what)
+{
+    return u'[' + component + QStringLiteral("] ") + what + QStringLiteral(" is not available in this build");
+}
+} // namespace
+
+UnavailableWindow::UnavailableWindow(Logger &logger, QString component)
+    : m_logger(logger)
+    , m_component(std::move(component))
+{
+}
+
+void UnavailableWindow::show()
+{
+    m_logger.log(unavailable(m_component, QStringLiteral("This window")));
+}
+
+UnavailableHotkeyWatcher::UnavailableHotkeyWatcher(Logger &logger)
+    : m_logger(logger)
+{
+}
+
+void UnavailableHotkeyWatcher::start()
+{
+    m_logger.log(unavailable(QStringLiteral("HotkeyManager"), QStringLiteral("Global shortcut watching")));
+}
+
+UnavailableClipboardWatcher::UnavailableClipboardWatcher(Logger &logger)
+    : m_logger(logger)
+{
+}
+
+void UnavailableClipboardWatcher::startMonitoring()
+{
+    m_logger.log(unavailable(QStringLiteral("ClipboardMonitor"), QStringLiteral("Double-copy detection")));
+}
+
+SignedOutSessionCoordinator::SignedOutSessionCoordinator(Logger &logger)
+    : m_logger(logger)
+{
+}
+
+QCoro::Task<> SignedOutSessionCoordinator::restoreSession()
+{
+    co_return;
+}
+
+QCoro::Task<> SignedOutSessionCoordinator::logout()
+{
+    co_return;
+}
+
+void SignedOutSessionCoordinator::showAuthenticationWindowIfNeeded()
+{
+    m_logger.log(unavailable(QStringLiteral("AccountSessionWindow"), QStringLiteral("Sign-in")));
+}
+
+QCoro::Task<> SignedOutSessionCoordinator::signOutAndShowAuthentication()
+{
+    showAuthenticationWindowIfNeeded();
+    co_return;
+}
+
+} // namespace kavel

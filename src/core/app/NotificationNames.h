@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Names of the process-wide notifications.
+namespace kavel::NotificationNames {
+
+inline const QString hotkeyTriggered = QStringLiteral("HotkeyManager.hotkeyTriggered");
+inline const QString translateHotkeyTriggered = QStringLiteral("HotkeyManager.translateHotkeyTriggered");
+inline const QString doubleCopyDetected = QStringLiteral("ClipboardMonitor.doubleCopyDetected");
+inline const QString historyDidChange = QStringLiteral("KavelTranslationHistory.historyDidChange");
+
+// User-info keys.
+inline const QString frontmostPIDKey = QStringLiteral("frontmostPID");
+inline const QString textKey = QStringLiteral("text");
+
+} // namespace kavel::NotificationNames

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/ports/PreferenceStore.h"
+
+#include <QHash>
+#include <QVariant>
+
+namespace kavel::testing {
+
+// In-memory preferences. putRaw() stores any value, to stand for what another writer left behind.
+class FakePreferenceStore : public PreferenceStore
+{
+    Q_OBJECT
+
+public:
+    using PreferenceStore::PreferenceStore;
+
+    void putRaw(const QString &key, const QVariant &value) { m_values.insert(key, value); }
+    QVariant raw(const QString &key) const { return m_values.value(key); }
+    int writeCount() const { return m_writeCount; }
+
+    bool contains(const QString &key) const override { return m_values.contains(key); }
+    std::optional<QString> string(const QString &key) const override;
+    std::optional<bool> boolean(const QString &key) const override;
+    std::optional<double> number(const QString &key) const override;
+    std::optional<QByteArray> data(const QString &key) const override;
+
+    void setString(const QString &key, const QString &value) override { write(key, value); }
+    void setBoolean(const QString &key, bool value) override { write(key, value); }
+    void setNumber(const QString &key, double value) override { write(key, value); }
+    void setData(const QString &key, const QByteArray &value) override { write(key, value); }
+    void remove(const QString &key) override;
+
+private:
+    void write(const QString &key, const QVariant &value);
+
+    QHash<QString, QVariant> m_values;
+    int m_writeCount = 0;
+};
+
+} // namespace kavel::testing
