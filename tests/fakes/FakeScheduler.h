@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QTimeZone>
 
 namespace kavel::testing {
 
@@ -11,7 +12,7 @@ namespace kavel::testing {
 class FakeScheduler : public Scheduler
 {
 public:
-    explicit FakeScheduler(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::UTC));
+    explicit FakeScheduler(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
 
     QDateTime now() const override;
     std::chrono::milliseconds monotonicNow() const override { return m_elapsed; }
