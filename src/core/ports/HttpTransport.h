@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include <expected>
+#include <stop_token>
 
 namespace kavel {
 
@@ -18,6 +19,8 @@ struct HttpRequest
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // A stop request aborts the exchange, which then fails as cancelled.
+    std::stop_token cancellation;
 };
 
 struct HttpResponse

@@ -1,0 +1,166 @@
+#include "core/backend/JsonReader.h"
+
+#include "core/backend/ISO8601FlexibleDate.h"
+
+#include <limits>
+
+namespace kavel {
+
+JsonReader::JsonReader(const nlohmann::json &value, QString path)
+    : m_value(&value)
+    , m_path(std::move(path))
+{
+    if (!m_value->is_object()) {
+        throw JsonDecodeError { m_path.isEmpty() ? QStringLiteral("Expected a JSON object")
+                                                 : QStringLiteral("Member \"%1\" is not an object").arg(m_path) };
+    }
+}
+
+const nlohmann::json *JsonReader::find(std::string_view key) const
+{
+    const auto it = m_value->find(key);
+    return it == m_value->end() ? nullptr : &*it;
+}
+
+const nlohmann::json &JsonReader::require(std::string_view key) const
+{
+    const nlohmann::json *member = find(key);
+    if (!member) {
+        throw JsonDecodeError { QStringLiteral("Missing member \"%1\"").arg(pathOf(key)) };
+    }
+    return *member;
+}
+
+QString JsonReader::pathOf(std::string_view key) const
+{
+    const QString name = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    return m_path.isEmpty() ? name : m_path + u'.' + name;
+}
+
+void JsonReader::typeMismatch(std::string_view key, const char *expected) const
+{
+    throw JsonDecodeError { QStringLiteral("Member \"%1\" is not %2").arg(pathOf(key), QLatin1String(expected)) };
+}
+
+QString JsonReader::string(std::string_view key) const
+{
+    const nlohmann::json &member = require(key);
+    if (!member.is_string()) {
+        typeMismatch(key, "a string");
+    }
+    return QString::fromStdString(member.get_ref<const std::string &>());
+}
+
+qint64 JsonReader::integer(std::string_view key) const
+{
+    const nlohmann::json &member = require(key);
+    if (member.is_number_unsigned()) {
+        if (member.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max())) {
+            throw JsonDecodeError { QStringLiteral("Member \"%1\" does not fit a 64-bit integer").arg(pathOf(key)) };
+        }
+        return qint64(member.get<std::uint64_t>());
+    }
+    if (member.is_number_integer()) {
+        return member.get<std::int64_t>();
+    }
+    if (member.is_number_float()) {
+        // Integers beyond 64 bits arrive as floating point from the parser.
+        throw JsonDecodeError { QStringLiteral("Member \"%1\" is not a 64-bit integer").arg(pathOf(key)) };
+    }
+    typeMismatch(key, "an integer");
+}
+
+double JsonReader::number(std::string_view key) const
+{
+    const nlohmann::json &member = require(key);
+    if (!member.is_number()) {
+        typeMismatch(key, "a number");
+    }
+    return member.get<double>();
+}
+
+bool JsonReader::boolean(std::string_view key) const
+{
+    const nlohmann::json &member = require(key);
+    if (!member.is_boolean()) {
+        typeMismatch(key, "a boolean");
+    }
+    return member.get<bool>();
+}
+
+JsonReader JsonReader::object(std::string_view key) const
+{
+    return JsonReader(require(key), pathOf(key));
+}
+
+QList<JsonReader> JsonReader::objects(std::string_view key) const
+{
+    const nlohmann::json &member = require(key);
+    if (!member.is_array()) {
+        typeMismatch(key, "an array");
+    }
+    QList<JsonReader> readers;
+    readers.reserve(qsizetype(member.size()));
+    qsizetype index = 0;
+    for (const nlohmann::json &element : member) {
+        readers.append(JsonReader(element, QStringLiteral("%1[%2]").arg(pathOf(key)).arg(index++)));
+    }
+    return readers;
+}
+
+std::optional<QString> JsonReader::optionalString(std::string_view key) const
+{
+    const nlohmann::json *member = find(key);
+    if (!member || member->is_null()) {
+        return std::nullopt;
+    }
+    return string(key);
+}
+
+std::optional<QStringList> JsonReader::optionalStrings(std::string_view key) const
+{
+    const nlohmann::json *member = find(key);
+    if (!member || member->is_null()) {
+        return std::nullopt;
+    }
+    if (!member->is_array()) {
+        typeMismatch(key, "an array");
+    }
+    QStringList strings;
+    for (const nlohmann::json &element : *member) {
+        if (!element.is_string()) {
+            typeMismatch(key, "an array of strings");
+        }
+        strings.append(QString::fromStdString(element.get_ref<const std::string &>()));
+    }
+    return strings;
+}
+
+std::optional<QDateTime> JsonReader::optionalDate(std::string_view key) const
+{
+    const std::optional<QString> text = optionalString(key);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::optional<QDateTime> date = parseISO8601FlexibleDate(*text);
+    if (!date) {
+        throw JsonDecodeError { QStringLiteral("Invalid ISO8601 date: ") + *text };
+    }
+    return date;
+}
+
+std::expected<nlohmann::json, QString> parseJson(const QByteArray &bytes)
+{
+    try {
+        return nlohmann::json::parse(bytes.cbegin(), bytes.cend());
+    } catch (const nlohmann::json::parse_error &error) {
+        return std::unexpected(QStringLiteral("Invalid JSON at byte %1").arg(error.byte));
+    }
+}
+
+QByteArray toJsonBytes(const nlohmann::json &value)
+{
+    return QByteArray::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+} // namespace kavel
