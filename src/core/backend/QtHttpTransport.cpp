@@ -37,12 +37,10 @@ TransportError::Kind kindOf(QNetworkReply::NetworkError error)
     }
 }
 
-// Errors that Qt derives from an HTTP status: the answer itself arrived whole.
-bool isStatusError(QNetworkReply::NetworkError error)
+// Connection and proxy failures; any other error with a status is Qt's reading of the status itself.
+bool isConnectionError(QNetworkReply::NetworkError error)
 {
-    return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
 } // namespace
@@ -126,7 +124,7 @@ QCoro::Task<std::expected<HttpResponse, TransportError>> QtHttpTransport::send(H
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !isStatusError(reply->error())) {
+    if (!status.isValid() || isConnectionError(reply->error())) {
         const TransportError::Kind kind
             = certificateUntrusted ? TransportError::Kind::serverCertificateUntrusted : kindOf(reply->error());
         co_return std::unexpected(TransportError { kind, reply->errorString() });
