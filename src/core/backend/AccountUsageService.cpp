@@ -12,11 +12,12 @@
 namespace kavel {
 
 AccountUsageService::AccountUsageService(HttpTransport &transport, BearerTokenProviding &tokens, Scheduler &scheduler,
-                                         Random &random)
+                                         Random &random, QString baseURL)
     : m_transport(transport)
     , m_tokens(tokens)
     , m_scheduler(scheduler)
     , m_random(random)
+    , m_baseURL(std::move(baseURL))
 { }
 
 QCoro::Task<BackendResult<AccountUsageResponse>> AccountUsageService::fetchUsage(std::stop_token cancellation)
@@ -47,7 +48,7 @@ QCoro::Task<BackendResult<QString>> AccountUsageService::bearerToken()
 HttpRequest AccountUsageService::authorizedRequest(const QByteArray &method, const QString &path, const QString &token,
                                                    const QByteArray &jsonBody, std::stop_token cancellation)
 {
-    HttpRequest request { method, APIConfig::url(path), {}, jsonBody, std::move(cancellation) };
+    HttpRequest request { method, QUrl(m_baseURL + path), {}, jsonBody, std::move(cancellation) };
     if (!jsonBody.isEmpty()) {
         request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
     }

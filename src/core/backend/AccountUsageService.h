@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/backend/APIConfig.h"
 #include "core/backend/AccountUsageServiceError.h"
 #include "core/backend/AccountUsageServicing.h"
 #include "core/backend/BearerTokenProviding.h"
@@ -18,7 +19,9 @@ class Scheduler;
 class AccountUsageService : public AccountUsageServicing
 {
 public:
-    AccountUsageService(HttpTransport &transport, BearerTokenProviding &tokens, Scheduler &scheduler, Random &random);
+    // baseURL defaults to the one fixed at build time; tests and tools may aim elsewhere.
+    AccountUsageService(HttpTransport &transport, BearerTokenProviding &tokens, Scheduler &scheduler, Random &random,
+                        QString baseURL = APIConfig::baseURL());
 
     QCoro::Task<BackendResult<AccountUsageResponse>> fetchUsage(std::stop_token cancellation = {}) override;
 
@@ -35,8 +38,8 @@ public:
     static AccountUsageServiceError classifyURLError(const TransportError &error);
 
     // A request to the backend path with the bearer token and, when a body is given, a JSON content type.
-    static HttpRequest authorizedRequest(const QByteArray &method, const QString &path, const QString &token,
-                                         const QByteArray &jsonBody, std::stop_token cancellation);
+    HttpRequest authorizedRequest(const QByteArray &method, const QString &path, const QString &token,
+                                  const QByteArray &jsonBody, std::stop_token cancellation);
 
 private:
     // The first answer below status 400, after retries.
@@ -46,6 +49,7 @@ private:
     BearerTokenProviding &m_tokens;
     Scheduler &m_scheduler;
     Random &m_random;
+    QString m_baseURL;
 };
 
 template<typename T> QCoro::Task<BackendResult<T>> AccountUsageService::executeRequest(HttpRequest request, int attempt)

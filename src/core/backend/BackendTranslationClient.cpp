@@ -38,8 +38,8 @@ BackendTranslationClient::translate(QString path, QString text, std::optional<QS
     const BackendTranslationRequest body { std::move(text), std::move(context), sourceLanguage.rawValue(),
                                            targetLanguage.rawValue() };
     co_return co_await m_accountUsageService.executeRequest<BackendWordTranslationResponse>(
-        AccountUsageService::authorizedRequest(QByteArrayLiteral("POST"), path, *token, body.toJson(),
-                                               std::move(cancellation)));
+        m_accountUsageService.authorizedRequest(QByteArrayLiteral("POST"), path, *token, body.toJson(),
+                                                std::move(cancellation)));
 }
 
 QCoro::Task<BackendResult<BackendVerificationResponse>>
@@ -53,8 +53,8 @@ BackendTranslationClient::verifyText(QString text, Language sourceLanguage, QStr
     const BackendVerificationRequest body { std::move(text), sourceLanguage.rawValue(),
                                             std::move(translationLanguage) };
     co_return co_await m_accountUsageService.executeRequest<BackendVerificationResponse>(
-        AccountUsageService::authorizedRequest(QByteArrayLiteral("POST"), APIConfig::verifyTextPath, *token,
-                                               body.toJson(), std::move(cancellation)));
+        m_accountUsageService.authorizedRequest(QByteArrayLiteral("POST"), APIConfig::verifyTextPath, *token,
+                                                body.toJson(), std::move(cancellation)));
 }
 
 } // namespace kavel

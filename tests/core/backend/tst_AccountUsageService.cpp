@@ -74,7 +74,8 @@ private Q_SLOTS:
     void fetchUsageSendsAuthorisedGetAndDecodes()
     {
         script({ answer(200, accountUsageBody()) });
-        auto usage = service();
+        AccountUsageService usage(m_transport, m_tokens, m_scheduler, m_random,
+                                  QStringLiteral("http://127.0.0.1:9/api"));
         const auto result = fetch(usage);
 
         QVERIFY(result.has_value());
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(m_transport.requests.size(), 1);
         const HttpRequest &request = m_transport.requests.first();
         QCOMPARE(request.method, QByteArrayLiteral("GET"));
-        QCOMPARE(request.url.toString(), APIConfig::baseURL() + QStringLiteral("/account/usage"));
+        QCOMPARE(request.url.toString(), QStringLiteral("http://127.0.0.1:9/api/account/usage"));
         QVERIFY(request.body.isEmpty());
         QCOMPARE(request.headers, (QList<QPair<QByteArray, QByteArray>> { { "Authorization", "Bearer token-1" } }));
         QCOMPARE(m_tokens.requests, 1);

@@ -1,0 +1,134 @@
+// Prints the backend client's own cost per call (building the request, the transport, decoding a
+// typical translation answer) against a raw Qt Network round trip of the same bytes on loopback.
+
+#include "core/app/QtScheduler.h"
+#include "core/app/SystemRandom.h"
+#include "core/backend/AccountUsageService.h"
+#include "core/backend/BackendTranslationClient.h"
+#include "core/backend/QtHttpTransport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <cstdio>
+
+using namespace kavel;
+
+namespace {
+
+constexpr int warmUp = 200;
+constexpr int rounds = 3000;
+
+const QByteArray answer
+    = QByteArrayLiteral(R"({"translation":{"text":"huset vid sjön","detected_source_language":"EN"},)"
+                        R"("usage":{"window_days":30,"monthly_allowance_usd_micros":5000000,"used_usd_micros":1234567,)"
+                        R"("remaining_usd_micros":3765433,"percent_consumed":24.69,"is_hard_blocked":false,)"
+                        R"("next_available_at":"2025-03-01T10:15:30.250Z"},)"
+                        R"("billing":{"metering_source":"characters","charged_usd_micros":120}})");
+
+class StaticToken : public BearerTokenProviding
+{
+public:
+    QCoro::Task<std::expected<std::optional<QString>, BearerTokenFailure>> validAccessToken() override
+    {
+        co_return std::optional<QString>(QStringLiteral("bench-token"));
+    }
+};
+
+QCoro::Task<> rawRoundTrip(QNetworkAccessManager &network, const QUrl &url, const QByteArray &body)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Authorization", "Bearer bench-token");
+    QNetworkReply *reply = network.post(request, body);
+    co_await reply;
+    if (reply->readAll().size() != answer.size()) {
+        qFatal("raw round trip read a different answer");
+    }
+    reply->deleteLater();
+}
+
+QCoro::Task<> transportCall(QtHttpTransport &transport, const QUrl &url, const QByteArray &body)
+{
+    HttpRequest request {
+        "POST", url, { { "Content-Type", "application/json" }, { "Authorization", "Bearer bench-token" } }, body, {}
+    };
+    const auto result = co_await transport.send(std::move(request));
+    if (!result || result->body.size() != answer.size()) {
+        qFatal("transport call failed");
+    }
+}
+
+QCoro::Task<> clientCall(BackendTranslationClient &client)
+{
+    const auto result = co_await client.translateWord(QStringLiteral("the house by the lake"), std::nullopt,
+                                                      Language::english, Language::swedish);
+    if (!result) {
+        qFatal("client call failed: %s", qPrintable(result.error().message()));
+    }
+}
+
+template<typename Call> double microsecondsPerCall(Call call)
+{
+    for (int i = 0; i < warmUp; ++i) {
+        QCoro::waitFor(call());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i) {
+        QCoro::waitFor(call());
+    }
+    return double(timer.nsecsElapsed()) / 1000.0 / rounds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+
+    QHttpServer server;
+    server.route(QStringLiteral("/api/translations/translate-word"),
+                 [] { return QHttpServerResponse("application/json", answer); });
+    const quint16 port = server.listen(QHostAddress::LocalHost);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+
+    QtScheduler scheduler;
+    SystemRandom random;
+    StaticToken token;
+    QtHttpTransport transport;
+    AccountUsageService service(transport, token, scheduler, random, base);
+    BackendTranslationClient client(service);
+
+    QNetworkAccessManager network;
+    const QUrl url(base + QStringLiteral("/translations/translate-word"));
+    const QByteArray requestBody = R"({"source_language":"EN","target_language":"SV","text":"the house by the lake"})";
+
+    // Alternate the two measurements so drift on a shared machine hits both alike.
+    double raw = 0;
+    double sent = 0;
+    double full = 0;
+    constexpr int passes = 3;
+    for (int pass = 0; pass < passes; ++pass) {
+        raw += microsecondsPerCall([&] { return rawRoundTrip(network, url, requestBody); });
+        sent += microsecondsPerCall([&] { return transportCall(transport, url, requestBody); });
+        full += microsecondsPerCall([&] { return clientCall(client); });
+    }
+    raw /= passes;
+    sent /= passes;
+    full /= passes;
+
+    std::printf("backend client, %d calls x %d passes on loopback (answer %lld bytes)\n", rounds, passes,
+                static_cast<long long>(answer.size()));
+    std::printf("  raw Qt Network round trip: %8.1f us/call\n", raw);
+    std::printf("  QtHttpTransport alone:     %8.1f us/call\n", sent);
+    std::printf("  client translateWord:      %8.1f us/call\n", full);
+    std::printf("  client overhead:           %8.1f us/call (target < 1000)\n", full - raw);
+    return 0;
+}
