@@ -74,38 +74,41 @@ QCoro::Task<std::expected<HttpResponse, TransportError>> QtHttpTransport::send(H
         }
     };
 
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(m_idleTimeout);
-    QTimer total;
-    total.setSingleShot(true);
-    total.setInterval(m_totalTimeout);
-    connect(&idle, &QTimer::timeout, raw, [&abortFor] { abortFor(AbortReason::idleTimeout); });
-    connect(&total, &QTimer::timeout, raw, [&abortFor] { abortFor(AbortReason::totalTimeout); });
-    const auto progressed = [&idle] { idle.start(); };
-    connect(raw, &QNetworkReply::uploadProgress, &idle, progressed);
-    connect(raw, &QNetworkReply::metaDataChanged, &idle, progressed);
-    connect(raw, &QNetworkReply::downloadProgress, &idle, [this, &idle, &abortFor](qint64 received, qint64 expected) {
+    // The timers belong to the reply, so an abort that ends this coroutine from inside a timer's own
+    // signal never destroys that timer; the connections end with this frame's context object.
+    QObject context;
+    auto *idle = new QTimer(raw);
+    idle->setSingleShot(true);
+    idle->setInterval(m_idleTimeout);
+    auto *total = new QTimer(raw);
+    total->setSingleShot(true);
+    total->setInterval(m_totalTimeout);
+    connect(idle, &QTimer::timeout, &context, [&abortFor] { abortFor(AbortReason::idleTimeout); });
+    connect(total, &QTimer::timeout, &context, [&abortFor] { abortFor(AbortReason::totalTimeout); });
+    const auto progressed = [idle] { idle->start(); };
+    connect(raw, &QNetworkReply::uploadProgress, &context, progressed);
+    connect(raw, &QNetworkReply::metaDataChanged, &context, progressed);
+    connect(raw, &QNetworkReply::downloadProgress, &context, [this, idle, &abortFor](qint64 received, qint64 expected) {
         if (received > m_maxResponseBytes || expected > m_maxResponseBytes) {
             abortFor(AbortReason::tooLarge);
             return;
         }
-        idle.start();
+        idle->start();
     });
-    connect(raw, &QNetworkReply::sslErrors, &idle, [&certificateUntrusted] { certificateUntrusted = true; });
+    connect(raw, &QNetworkReply::sslErrors, &context, [&certificateUntrusted] { certificateUntrusted = true; });
     std::stop_callback onStop(request.cancellation, [&abortFor] { abortFor(AbortReason::cancelled); });
-    idle.start();
-    total.start();
+    idle->start();
+    total->start();
 
     if (reply && !reply->isFinished()) {
         co_await qCoro(raw, &QNetworkReply::finished);
     }
-    idle.stop();
-    total.stop();
     if (!reply) {
         co_return std::unexpected(
             TransportError { TransportError::Kind::cancelled, QStringLiteral("The request was abandoned") });
     }
+    idle->stop();
+    total->stop();
     reply->deleteLater();
 
     switch (reason) {
