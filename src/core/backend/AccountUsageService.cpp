@@ -69,7 +69,8 @@ QCoro::Task<BackendResult<HttpResponse>> AccountUsageService::sendWithRetry(Http
                 co_return std::unexpected(BackendFailure::cancelled());
             }
             failure = classifyURLError(sent.error());
-        } else if (sent->status < 100) {
+        } else if (sent->status < 100 || sent->body.size() > AccountUsageConfig::maxResponseBytes) {
+            // Whatever the transport, an oversized answer is refused before anything reads it.
             failure = AccountUsageServiceError::invalidResponse();
         } else if (sent->status >= 400) {
             failure = parseErrorResponse(sent->body, sent->status);

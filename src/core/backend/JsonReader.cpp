@@ -149,12 +149,31 @@ std::optional<QDateTime> JsonReader::optionalDate(std::string_view key) const
     return date;
 }
 
+namespace {
+
+// Far deeper than any body Kavel reads; stops hostile nesting before it costs time and memory.
+constexpr int maxJsonDepth = 64;
+
+struct TooDeep
+{
+};
+
+} // namespace
+
 std::expected<nlohmann::json, QString> parseJson(const QByteArray &bytes)
 {
+    const auto limitDepth = [](int depth, nlohmann::json::parse_event_t, nlohmann::json &) {
+        if (depth > maxJsonDepth) {
+            throw TooDeep {};
+        }
+        return true;
+    };
     try {
-        return nlohmann::json::parse(bytes.cbegin(), bytes.cend());
+        return nlohmann::json::parse(bytes.cbegin(), bytes.cend(), limitDepth);
     } catch (const nlohmann::json::parse_error &error) {
         return std::unexpected(QStringLiteral("Invalid JSON at byte %1").arg(error.byte));
+    } catch (const TooDeep &) {
+        return std::unexpected(QStringLiteral("JSON nested more than %1 levels deep").arg(maxJsonDepth));
     }
 }
 

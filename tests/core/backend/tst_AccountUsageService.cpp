@@ -6,6 +6,7 @@
 #include "TaskProbe.h"
 
 #include "core/backend/APIConfig.h"
+#include "core/backend/AccountUsageConfig.h"
 #include "core/backend/AccountUsageService.h"
 
 #include <QTest>
@@ -164,27 +165,34 @@ private Q_SLOTS:
         QCOMPARE(m_tokens.requests, 1); // retries reuse the token
     }
 
-    void badBodiesEndInOneDecodingError_data()
+    void badBodiesEndInOneError_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("invalid UTF-8") << QByteArray("{\"user\":\"\xC3\x28\xFF\"}");
-        QTest::newRow("truncated") << accountUsageBody().left(accountUsageBody().size() / 2);
-        QTest::newRow("nested 100000 deep") << QByteArray(100000, '[') + QByteArray(100000, ']');
-        QTest::newRow("50 MB string") << QByteArray(R"({"user":")") + QByteArray(50 * 1024 * 1024, 'x') + "\"}";
-        QTest::newRow("top level string") << QByteArray("\"usage\"");
-        QTest::newRow("empty") << QByteArray();
+        QTest::addColumn<Error::Kind>("kind");
+        const auto decoding = Error::Kind::decodingError;
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"user\":\"\xC3\x28\xFF\"}") << decoding;
+        QTest::newRow("truncated") << accountUsageBody().left(accountUsageBody().size() / 2) << decoding;
+        QTest::newRow("nested 100000 deep") << QByteArray(100000, '[') + QByteArray(100000, ']') << decoding;
+        QTest::newRow("nested to the size cap") << QByteArray(AccountUsageConfig::maxResponseBytes / 2, '[')
+                + QByteArray(AccountUsageConfig::maxResponseBytes / 2, ']')
+                                                << decoding;
+        QTest::newRow("top level string") << QByteArray("\"usage\"") << decoding;
+        QTest::newRow("empty") << QByteArray() << decoding;
+        QTest::newRow("50 MB") << QByteArray(R"({"user":")") + QByteArray(50 * 1024 * 1024, 'x') + "\"}"
+                               << Error::Kind::invalidResponse;
     }
 
-    void badBodiesEndInOneDecodingError()
+    void badBodiesEndInOneError()
     {
         QFETCH(QByteArray, body);
+        QFETCH(Error::Kind, kind);
         script({ answer(200, body) });
         auto usage = service();
         const auto result = fetch(usage);
 
         QVERIFY(!result.has_value());
-        QCOMPARE(result.error().error().kind(), Error::Kind::decodingError);
-        QVERIFY(!result.error().error().text().isEmpty());
+        QCOMPARE(result.error().error().kind(), kind);
+        QVERIFY(!result.error().message().isEmpty());
         QCOMPARE(m_sentAt.size(), 1);
     }
 

@@ -144,6 +144,8 @@ private Q_SLOTS:
                 + '}' << QStringLiteral("Member \"usage.is_hard_blocked\" is not a boolean");
         QTest::newRow("usage not an object") << R"({"translation":)" + translation + R"(,"usage":[],"billing":)"
                 + billing + '}' << QStringLiteral("Member \"usage\" is not an object");
+        QTest::newRow("nested too deep") << "{\"extra\":" + QByteArray(65, '[') + QByteArray(65, ']') + '}'
+                                         << QStringLiteral("JSON nested more than 64 levels deep");
         QTest::newRow("array at top") << QByteArray("[]") << QStringLiteral("Expected a JSON object");
     }
 
