@@ -5,6 +5,7 @@
 #include "core/app/SystemRandom.h"
 #include "core/backend/AccountUsageService.h"
 #include "core/backend/BackendTranslationClient.h"
+#include "core/backend/BackendTranslationRequest.h"
 #include "core/backend/QtHttpTransport.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,24 @@ QCoro::Task<> clientCall(BackendTranslationClient &client)
     }
 }
 
+// Building the body and decoding the answer, without any network.
+double encodeDecodeMicroseconds()
+{
+    const BackendTranslationRequest body { QStringLiteral("the house by the lake"), std::nullopt, QStringLiteral("EN"),
+                                           QStringLiteral("SV") };
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype sink = 0;
+    for (int i = 0; i < rounds; ++i) {
+        sink += body.toJson().size();
+        sink += decodeJson<BackendWordTranslationResponse>(answer)->translation.text.size();
+    }
+    if (sink == 0) {
+        qFatal("nothing encoded");
+    }
+    return double(timer.nsecsElapsed()) / 1000.0 / rounds;
+}
+
 template<typename Call> double microsecondsPerCall(Call call)
 {
     for (int i = 0; i < warmUp; ++i) {
@@ -129,6 +148,7 @@ int main(int argc, char **argv)
     std::printf("  raw Qt Network round trip: %8.1f us/call\n", raw);
     std::printf("  QtHttpTransport alone:     %8.1f us/call\n", sent);
     std::printf("  client translateWord:      %8.1f us/call\n", full);
+    std::printf("  encode + decode alone:     %8.1f us/call\n", encodeDecodeMicroseconds());
     std::printf("  client overhead:           %8.1f us/call (target < 1000)\n", full - raw);
     return 0;
 }
