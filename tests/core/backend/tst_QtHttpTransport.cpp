@@ -3,8 +3,12 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -62,10 +66,10 @@ private:
     QTcpServer m_server;
 };
 
-HttpRequest get(quint16 port, const QString &path)
+HttpRequest get(quint16 port, const QString &path, const QString &scheme = QStringLiteral("http"))
 {
     HttpRequest request;
-    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
+    request.url = QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port).arg(path));
     return request;
 }
 
@@ -195,6 +199,44 @@ private Q_SLOTS:
         QVERIFY(!result.has_value());
         QCOMPARE(result.error().kind, kind);
         QVERIFY(!result.error().description.isEmpty());
+    }
+
+    void tlsFailuresHaveTheirKind()
+    {
+        // A throw-away self-signed certificate, which no client trusts.
+        QTemporaryDir directory;
+        QVERIFY(directory.isValid());
+        const QString certificatePath = directory.filePath(QStringLiteral("cert.pem"));
+        const QString keyPath = directory.filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                        QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                        QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                        QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certificatePath });
+        QVERIFY(openssl.waitForFinished(30000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile certificateFile(certificatePath);
+        QFile keyFile(keyPath);
+        QVERIFY(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(&certificateFile));
+        configuration.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+        QSslServer untrusted;
+        untrusted.setSslConfiguration(configuration);
+        QVERIFY(untrusted.listen(QHostAddress::LocalHost));
+
+        QtHttpTransport transport { 5s, 10s };
+        const auto selfSigned
+            = send(transport, get(untrusted.serverPort(), QStringLiteral("/"), QStringLiteral("https")));
+        QVERIFY(!selfSigned.has_value());
+        QCOMPARE(selfSigned.error().kind, Kind::serverCertificateUntrusted);
+
+        RawServer plain(RawServer::Behaviour::notHttp);
+        const auto noTls = send(transport, get(plain.port(), QStringLiteral("/"), QStringLiteral("https")));
+        QVERIFY(!noTls.has_value());
+        QCOMPARE(noTls.error().kind, Kind::secureConnectionFailed);
     }
 
     void oversizedBodyIsRefused()
