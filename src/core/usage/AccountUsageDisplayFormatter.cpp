@@ -3,6 +3,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/numberformatter.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace kavel::AccountUsageDisplayFormatter {
@@ -24,9 +25,11 @@ std::string decimalDollars(qint64 micros)
 {
     const bool negative = micros < 0;
     const quint64 magnitude = negative ? quint64(0) - quint64(micros) : quint64(micros);
-    const std::string fraction = std::to_string(magnitude % 1'000'000);
-    return (negative ? "-" : "") + std::to_string(magnitude / 1'000'000) + '.' + std::string(6 - fraction.size(), '0')
-        + fraction;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%llu.%06llu", negative ? "-" : "",
+                  static_cast<unsigned long long>(magnitude / 1'000'000),
+                  static_cast<unsigned long long>(magnitude % 1'000'000));
+    return text;
 }
 
 } // namespace
