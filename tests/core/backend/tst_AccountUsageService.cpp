@@ -5,11 +5,13 @@
 #include "FakeScheduler.h"
 #include "TaskProbe.h"
 
+#include "core/app/QtScheduler.h"
 #include "core/backend/APIConfig.h"
 #include "core/backend/AccountUsageConfig.h"
 #include "core/backend/AccountUsageService.h"
 
 #include <QTest>
+#include <QTimer>
 
 using namespace kavel;
 using namespace kavel::testing;
@@ -318,6 +320,23 @@ private Q_SLOTS:
         QVERIFY(probe.result().error().isCancelled());
         QCOMPARE(m_scheduler.pendingCount(), 0);
         m_scheduler.advance(60s);
+        QCOMPARE(m_sentAt.size(), 1);
+    }
+
+    void cancellingTheRealSchedulersWaitEndsAtOnce()
+    {
+        QtScheduler realScheduler;
+        script({ answer(500, {}) });
+        AccountUsageService usage(m_transport, m_tokens, realScheduler, m_random);
+        std::stop_source stop;
+        HttpRequest request { "GET", APIConfig::url(APIConfig::accountUsagePath), {}, {}, stop.get_token() };
+        // The back-off is about a second; the stop comes on the next turn of the event loop.
+        QTimer::singleShot(0, this, [&stop] { stop.request_stop(); });
+
+        const auto result = QCoro::waitFor(usage.executeRequest<AccountUsageResponse>(request));
+
+        QVERIFY(!result.has_value());
+        QVERIFY(result.error().isCancelled());
         QCOMPARE(m_sentAt.size(), 1);
     }
 
