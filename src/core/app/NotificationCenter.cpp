@@ -19,7 +19,8 @@ ObserverToken NotificationCenter::addObserver(const QString &name, QObject *cont
 {
     const ObserverToken token = m_nextToken++;
     m_observers.insert(token, Observer{name, context, std::move(handler)});
-    if (context) {
+    // The centre's own destruction needs no clean-up, and its members are gone by then.
+    if (context && context != this) {
         connect(context, &QObject::destroyed, this, [this, token] { m_observers.remove(token); });
     }
     return token;
