@@ -13,8 +13,7 @@ class FakeElement : public AccessibilityElement
 public:
     explicit FakeElement(QString name)
         : name(std::move(name))
-    {
-    }
+    { }
 
     QString name;
     QHash<QString, AXResult> attributes;
@@ -43,8 +42,7 @@ public:
 
 inline FakeAccessibilityApi::FakeAccessibilityApi()
     : systemWide(std::make_shared<FakeElement>(QStringLiteral("systemWide")))
-{
-}
+{ }
 
 inline bool FakeAccessibilityApi::isProcessTrusted(bool prompt)
 {
@@ -66,20 +64,20 @@ inline AXResult FakeAccessibilityApi::copyAttribute(const AXElement &element, co
 {
     const auto *fake = dynamic_cast<const FakeElement *>(element.get());
     if (!fake) {
-        return {AXError::illegalArgument, {}};
+        return { AXError::illegalArgument, {} };
     }
-    return fake->attributes.value(attribute, AXResult{AXError::noValue, {}});
+    return fake->attributes.value(attribute, AXResult { AXError::noValue, {} });
 }
 
 inline AXResult FakeAccessibilityApi::copyParameterizedAttribute(const AXElement &element, const QString &attribute,
                                                                  const AXValue &parameter)
 {
-    parameterizedQueries.append({attribute, parameter});
+    parameterizedQueries.append({ attribute, parameter });
     const auto *fake = dynamic_cast<const FakeElement *>(element.get());
     if (!fake) {
-        return {AXError::illegalArgument, {}};
+        return { AXError::illegalArgument, {} };
     }
-    return fake->parameterized.value(attribute, AXResult{AXError::noValue, {}});
+    return fake->parameterized.value(attribute, AXResult { AXError::noValue, {} });
 }
 
 } // namespace kavel::testing

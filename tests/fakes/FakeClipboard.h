@@ -13,8 +13,7 @@ public:
     explicit FakeClipboard(bool announces = true, QObject *parent = nullptr)
         : Clipboard(parent)
         , m_announces(announces)
-    {
-    }
+    { }
 
     void setText(const std::optional<QString> &text)
     {

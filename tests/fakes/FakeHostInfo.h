@@ -10,9 +10,9 @@ class FakeHostInfo : public HostInfo
 public:
     QString host = QStringLiteral("test-machine");
     QStringList languages;
-    QStringList args{QStringLiteral("kavel")};
+    QStringList args { QStringLiteral("kavel") };
     QMap<QString, QString> env;
-    BundleInfo bundle{QStringLiteral("app.kavel.Kavel"), QStringLiteral("0.1.0"), QStringLiteral("1"), {}};
+    BundleInfo bundle { QStringLiteral("app.kavel.Kavel"), QStringLiteral("0.1.0"), QStringLiteral("1"), {} };
     QString resources;
     QString executable = QStringLiteral("/usr/bin/kavel");
     QString workingDirectory = QStringLiteral("/nonexistent");

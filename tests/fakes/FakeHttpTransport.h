@@ -19,32 +19,31 @@ public:
     struct Reply
     {
         Result result;
-        std::chrono::milliseconds delay{0};
+        std::chrono::milliseconds delay { 0 };
     };
 
     explicit FakeHttpTransport(Scheduler *scheduler = nullptr)
         : m_scheduler(scheduler)
-    {
-    }
+    { }
 
     // Queues an HTTP answer.
     void respond(int status, const QByteArray &body, std::chrono::milliseconds delay = std::chrono::milliseconds(0))
     {
-        replies.append(Reply{HttpResponse{status, {{"Content-Type", "application/json"}}, body}, delay});
+        replies.append(Reply { HttpResponse { status, { { "Content-Type", "application/json" } }, body }, delay });
     }
     // Queues a transport failure.
     void fail(TransportError::Kind kind, const QString &description = QStringLiteral("simulated failure"))
     {
-        replies.append(Reply{std::unexpected(TransportError{kind, description}), std::chrono::milliseconds(0)});
+        replies.append(Reply { std::unexpected(TransportError { kind, description }), std::chrono::milliseconds(0) });
     }
 
     QCoro::Task<Result> send(HttpRequest request) override
     {
         requests.append(request);
         Reply reply = responder ? responder(request)
-            : replies.isEmpty() ? Reply{std::unexpected(TransportError{TransportError::Kind::other,
-                                                                         QStringLiteral("no reply queued")}),
-                                        std::chrono::milliseconds(0)}
+            : replies.isEmpty() ? Reply { std::unexpected(TransportError { TransportError::Kind::other,
+                                                                           QStringLiteral("no reply queued") }),
+                                          std::chrono::milliseconds(0) }
                                 : replies.takeFirst();
         if (reply.delay.count() > 0 && m_scheduler) {
             co_await m_scheduler->sleep(reply.delay);

@@ -12,7 +12,7 @@ class FakeRandom : public Random
 public:
     double uniform(double low, double high) override
     {
-        calls.append({low, high});
+        calls.append({ low, high });
         const double fraction = fractions.isEmpty() ? 0.5 : fractions.takeFirst();
         return low + fraction * (high - low);
     }

@@ -40,7 +40,7 @@ private:
                 std::function<void()> fn);
 
     QDateTime m_start;
-    std::chrono::milliseconds m_elapsed{0};
+    std::chrono::milliseconds m_elapsed { 0 };
     QMap<TimerId, Timer> m_timers;
     TimerId m_nextId = 1;
 };

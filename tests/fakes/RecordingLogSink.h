@@ -17,7 +17,7 @@ public:
         QString line;
     };
 
-    void write(Level level, const QString &line) override { m_entries.append({level, line}); }
+    void write(Level level, const QString &line) override { m_entries.append({ level, line }); }
 
     QStringList lines() const;
     const QList<Entry> &entries() const { return m_entries; }

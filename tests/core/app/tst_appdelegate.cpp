@@ -27,7 +27,10 @@ struct Timeline
     FakeScheduler *clock = nullptr;
     QStringList events;
 
-    void add(const QString &event) { events.append(QStringLiteral("%1 %2").arg(clock->monotonicNow().count()).arg(event)); }
+    void add(const QString &event)
+    {
+        events.append(QStringLiteral("%1 %2").arg(clock->monotonicNow().count()).arg(event));
+    }
 };
 
 class RecordingWindow : public WindowPresenting
@@ -36,8 +39,7 @@ public:
     RecordingWindow(Timeline &timeline, QString name)
         : m_timeline(timeline)
         , m_name(std::move(name))
-    {
-    }
+    { }
     void show() override { m_timeline.add(m_name); }
 
 private:
@@ -50,8 +52,7 @@ class RecordingHotkeyWatcher : public HotkeyWatching
 public:
     explicit RecordingHotkeyWatcher(Timeline &timeline)
         : m_timeline(timeline)
-    {
-    }
+    { }
     void start() override
     {
         m_running = true;
@@ -74,8 +75,7 @@ class RecordingClipboardWatcher : public ClipboardWatching
 public:
     explicit RecordingClipboardWatcher(Timeline &timeline)
         : m_timeline(timeline)
-    {
-    }
+    { }
     void startMonitoring() override { m_timeline.add(QStringLiteral("clipboard started")); }
     void stopMonitoring() override { m_timeline.add(QStringLiteral("clipboard stopped")); }
 
@@ -102,11 +102,10 @@ public:
     FakeSessionCoordinator(Timeline &timeline, FakeScheduler &clock)
         : m_timeline(timeline)
         , m_clock(clock)
-    {
-    }
+    { }
 
     bool authenticated = false;
-    std::chrono::milliseconds restoreTime{300};
+    std::chrono::milliseconds restoreTime { 300 };
 
     bool isAuthenticated() const override { return authenticated; }
     bool isRestoringSession() const override { return m_restoring; }
@@ -137,7 +136,7 @@ private:
 
 struct Fixture
 {
-    explicit Fixture(QStringList arguments = {QStringLiteral("kavel")})
+    explicit Fixture(QStringList arguments = { QStringLiteral("kavel") })
         : settings(preferences, [] { return Language(Language::english); })
         , logger(processLog, &systemLog)
         , coordinator(timeline, clock)
@@ -145,7 +144,7 @@ struct Fixture
         , permission(timeline, QStringLiteral("accessibility window"))
         , hotkeys(timeline)
         , clipboard(timeline)
-        , delegate(AppDelegateDependencies{
+        , delegate(AppDelegateDependencies {
               .appShell = shell,
               .accessibility = accessibility,
               .settings = settings,
@@ -200,22 +199,24 @@ private Q_SLOTS:
         QTest::addColumn<LaunchFacts>("facts");
         QTest::addColumn<QList<LaunchAction>>("expected");
         using K = LaunchAction::Kind;
-        const LaunchAction onboarding{K::showOnboarding, 500ms};
-        const LaunchAction signIn{K::showAuthenticationWindowIfNeeded, 500ms};
-        const LaunchAction permission{K::showAccessibilityPermission, 1000ms};
-        const LaunchAction hotkeys{K::startHotkeyManager, 0ms};
+        const LaunchAction onboarding { K::showOnboarding, 500ms };
+        const LaunchAction signIn { K::showAuthenticationWindowIfNeeded, 500ms };
+        const LaunchAction permission { K::showAccessibilityPermission, 1000ms };
+        const LaunchAction hotkeys { K::startHotkeyManager, 0ms };
 
-        QTest::newRow("first run") << LaunchFacts{false, false, true, false, false} << QList<LaunchAction>{onboarding};
+        QTest::newRow("first run") << LaunchFacts { false, false, true, false, false }
+                                   << QList<LaunchAction> { onboarding };
         QTest::newRow("first run, signed in, trusted")
-            << LaunchFacts{false, true, true, true, true} << QList<LaunchAction>{onboarding};
+            << LaunchFacts { false, true, true, true, true } << QList<LaunchAction> { onboarding };
         QTest::newRow("signed out, untrusted, never prompted")
-            << LaunchFacts{true, false, true, false, false} << QList<LaunchAction>{signIn, permission, hotkeys};
+            << LaunchFacts { true, false, true, false, false } << QList<LaunchAction> { signIn, permission, hotkeys };
         QTest::newRow("signed out, prompted already")
-            << LaunchFacts{true, false, true, false, true} << QList<LaunchAction>{signIn, hotkeys};
-        QTest::newRow("all set") << LaunchFacts{true, true, true, true, false} << QList<LaunchAction>{hotkeys};
-        QTest::newRow("all set, hotkeys off") << LaunchFacts{true, true, false, true, false} << QList<LaunchAction>{};
+            << LaunchFacts { true, false, true, false, true } << QList<LaunchAction> { signIn, hotkeys };
+        QTest::newRow("all set") << LaunchFacts { true, true, true, true, false } << QList<LaunchAction> { hotkeys };
+        QTest::newRow("all set, hotkeys off")
+            << LaunchFacts { true, true, false, true, false } << QList<LaunchAction> {};
         QTest::newRow("signed in, untrusted, hotkeys off")
-            << LaunchFacts{true, false, false, true, false} << QList<LaunchAction>{permission};
+            << LaunchFacts { true, false, false, true, false } << QList<LaunchAction> { permission };
     }
     void decision()
     {
@@ -231,27 +232,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("authenticated");
         QTest::addColumn<QStringList>("events");
 
-        const QStringList common{QStringLiteral("0 capture service created"), QStringLiteral("0 panel manager created")};
-        QTest::newRow("first run")
-            << false << false << QVariantMap{} << false
-            << common + QStringList{QStringLiteral("0 clipboard started"), QStringLiteral("0 restore started"),
-                                    QStringLiteral("300 restore finished"), QStringLiteral("800 onboarding window")};
-        QTest::newRow("signed out, never prompted")
-            << true << false << QVariantMap{} << false
-            << common + QStringList{QStringLiteral("0 clipboard started"), QStringLiteral("0 restore started"),
-                                    QStringLiteral("300 restore finished"), QStringLiteral("300 hotkeys started"),
-                                    QStringLiteral("800 sign-in window"), QStringLiteral("1300 accessibility window")};
+        const QStringList common { QStringLiteral("0 capture service created"),
+                                   QStringLiteral("0 panel manager created") };
+        QTest::newRow("first run") << false << false << QVariantMap {} << false
+                                   << common
+                + QStringList { QStringLiteral("0 clipboard started"), QStringLiteral("0 restore started"),
+                                QStringLiteral("300 restore finished"), QStringLiteral("800 onboarding window") };
+        QTest::newRow("signed out, never prompted") << true << false << QVariantMap {} << false
+                                                    << common
+                + QStringList { QStringLiteral("0 clipboard started"),  QStringLiteral("0 restore started"),
+                                QStringLiteral("300 restore finished"), QStringLiteral("300 hotkeys started"),
+                                QStringLiteral("800 sign-in window"),   QStringLiteral("1300 accessibility window") };
         QTest::newRow("prompted already, clipboard off")
             << true << false
-            << QVariantMap{{SettingsKeys::hasPromptedAccessibility, true},
-                           {SettingsKeys::clipboardMonitoringEnabled, false}}
+            << QVariantMap { { SettingsKeys::hasPromptedAccessibility, true },
+                             { SettingsKeys::clipboardMonitoringEnabled, false } }
             << true
-            << common + QStringList{QStringLiteral("0 restore started"), QStringLiteral("300 restore finished"),
-                                    QStringLiteral("300 hotkeys started")};
-        QTest::newRow("hotkeys off")
-            << true << true << QVariantMap{{SettingsKeys::hotkeyEnabled, false}} << true
-            << common + QStringList{QStringLiteral("0 clipboard started"), QStringLiteral("0 restore started"),
-                                    QStringLiteral("300 restore finished")};
+            << common
+                + QStringList { QStringLiteral("0 restore started"), QStringLiteral("300 restore finished"),
+                                QStringLiteral("300 hotkeys started") };
+        QTest::newRow("hotkeys off") << true << true << QVariantMap { { SettingsKeys::hotkeyEnabled, false } } << true
+                                     << common
+                + QStringList { QStringLiteral("0 clipboard started"), QStringLiteral("0 restore started"),
+                                QStringLiteral("300 restore finished") };
     }
     void launch()
     {
@@ -269,7 +272,7 @@ private Q_SLOTS:
 
         f.delegate.applicationDidFinishLaunching();
         QCOMPARE(f.shell.activationPolicy(), AppShell::ActivationPolicy::accessory);
-        QCOMPARE(f.accessibility.trustQueries, QList<bool>{false}); // asked once, never prompting
+        QCOMPARE(f.accessibility.trustQueries, QList<bool> { false }); // asked once, never prompting
         f.clock.advance(5s);
         QTEST(f.timeline.events, "events");
 
@@ -277,9 +280,9 @@ private Q_SLOTS:
                                        .arg(int(onboardingDone))
                                        .arg(int(trusted))
                                        .arg(int(!stored.contains(SettingsKeys::hotkeyEnabled)));
-        QCOMPARE(f.systemLog.lines(), QStringList{launchLine});
+        QCOMPARE(f.systemLog.lines(), QStringList { launchLine });
         QCOMPARE(f.systemLog.entries().constFirst().level, LogSink::Level::error);
-        QStringList expectedLog{launchLine};
+        QStringList expectedLog { launchLine };
         if (f.timeline.events.contains(QStringLiteral("300 hotkeys started"))) {
             expectedLog << QStringLiteral("[AppDelegate] Starting HotkeyManager...")
                         << QStringLiteral("[AppDelegate] HotkeyManager.isRunning=1");
@@ -313,29 +316,31 @@ private Q_SLOTS:
 
     void testHotkeyFiresOnceEvenOnFirstRun()
     {
-        Fixture f({QStringLiteral("kavel"), QStringLiteral("--test-hotkey")});
+        Fixture f({ QStringLiteral("kavel"), QStringLiteral("--test-hotkey") });
         f.delegate.applicationDidFinishLaunching();
         f.clock.advance(10s);
         QCOMPARE(f.timeline.events.filter(QStringLiteral("hotkey posted")),
-                 QStringList{QStringLiteral("2000 verify hotkey posted, userInfo=0")});
+                 QStringList { QStringLiteral("2000 verify hotkey posted, userInfo=0") });
         const QStringList log = f.processLog.lines();
-        const auto at = log.indexOf(QStringLiteral("[AppDelegate] --test-hotkey flag detected, will simulate trigger in 2s"));
+        const auto at
+            = log.indexOf(QStringLiteral("[AppDelegate] --test-hotkey flag detected, will simulate trigger in 2s"));
         QCOMPARE(at, 1);
-        QCOMPARE(log.mid(2), (QStringList{QStringLiteral("[AppDelegate] Simulating hotkey trigger..."),
-                                          QStringLiteral("[AppDelegate] Hotkey notification posted")}));
+        QCOMPARE(log.mid(2),
+                 (QStringList { QStringLiteral("[AppDelegate] Simulating hotkey trigger..."),
+                                QStringLiteral("[AppDelegate] Hotkey notification posted") }));
     }
 
     void terminationBeforeTheSessionStep()
     {
-        Fixture f({QStringLiteral("kavel"), QStringLiteral("--test-hotkey")});
+        Fixture f({ QStringLiteral("kavel"), QStringLiteral("--test-hotkey") });
         f.preferences.putRaw(SettingsKeys::hasCompletedOnboarding, true);
         f.delegate.applicationDidFinishLaunching();
         f.delegate.applicationWillTerminate();
         f.clock.advance(10s);
         QCOMPARE(f.timeline.events,
-                 (QStringList{QStringLiteral("0 capture service created"), QStringLiteral("0 panel manager created"),
-                              QStringLiteral("0 clipboard started"), QStringLiteral("0 hotkeys stopped"),
-                              QStringLiteral("0 clipboard stopped")}));
+                 (QStringList { QStringLiteral("0 capture service created"), QStringLiteral("0 panel manager created"),
+                                QStringLiteral("0 clipboard started"), QStringLiteral("0 hotkeys stopped"),
+                                QStringLiteral("0 clipboard stopped") }));
     }
 
     void terminationDuringTheRestore()
@@ -346,16 +351,16 @@ private Q_SLOTS:
         f.clock.advance(100ms);
         f.delegate.applicationWillTerminate();
         f.clock.advance(10s);
-        QCOMPARE(f.timeline.events.filter(QStringLiteral("window")), QStringList{});
-        QCOMPARE(f.timeline.events.filter(QStringLiteral("hotkeys started")), QStringList{});
+        QCOMPARE(f.timeline.events.filter(QStringLiteral("window")), QStringList {});
+        QCOMPARE(f.timeline.events.filter(QStringLiteral("hotkeys started")), QStringList {});
         QCOMPARE(f.timeline.events.constLast(), QStringLiteral("300 restore finished"));
     }
 
     void urlsGoToTheGoogleHandlerInOrder()
     {
         Fixture f;
-        const QList<QUrl> urls{QUrl(QStringLiteral("app.kavel.kavel:/oauth2redirect?code=1")),
-                               QUrl(QStringLiteral("https://example.com/other"))};
+        const QList<QUrl> urls { QUrl(QStringLiteral("app.kavel.kavel:/oauth2redirect?code=1")),
+                                 QUrl(QStringLiteral("https://example.com/other")) };
         f.delegate.openURLs(urls);
         QCOMPARE(f.urlHandler.urls, urls);
     }

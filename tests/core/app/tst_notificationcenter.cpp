@@ -24,7 +24,7 @@ private Q_SLOTS:
             seen.append(n.name + (n.sender ? QStringLiteral(" from sender") : QString()));
         });
 
-        center.post(QStringLiteral("A.one"), nullptr, {{QStringLiteral("text"), QStringLiteral("hi")}});
+        center.post(QStringLiteral("A.one"), nullptr, { { QStringLiteral("text"), QStringLiteral("hi") } });
         center.post(QStringLiteral("A.two"), context.get());
         center.post(QStringLiteral("A.three"));
         center.removeObserver(token);
@@ -32,7 +32,7 @@ private Q_SLOTS:
         context.reset(); // an observer ends with its context
         center.post(QStringLiteral("A.one"));
 
-        QCOMPARE(seen, (QStringList{QStringLiteral("A.one:hi"), QStringLiteral("A.two from sender")}));
+        QCOMPARE(seen, (QStringList { QStringLiteral("A.one:hi"), QStringLiteral("A.two from sender") }));
     }
 
     void observerMayRemoveItselfWhileRunning()

@@ -31,16 +31,16 @@ private Q_SLOTS:
         clock.after(100ms, nullptr, [&] { log.append(QStringLiteral("100")); });
         const TimerId cancelled = clock.after(200ms, nullptr, [&] { log.append(QStringLiteral("cancelled")); });
         clock.after(250ms, context.get(), [&] { log.append(QStringLiteral("dead context")); });
-        const TimerId tick = clock.repeating(120ms, nullptr, [&] {
-            log.append(QStringLiteral("tick %1").arg(clock.monotonicNow().count()));
-        });
+        const TimerId tick = clock.repeating(
+            120ms, nullptr, [&] { log.append(QStringLiteral("tick %1").arg(clock.monotonicNow().count())); });
         auto task = sleepThenRecord(clock, 150ms, log, QStringLiteral("slept"));
         clock.cancel(cancelled);
         context.reset();
 
         clock.advance(299ms);
-        QCOMPARE(log, (QStringList{QStringLiteral("100"), QStringLiteral("tick 120"), QStringLiteral("slept"),
-                                   QStringLiteral("tick 240")}));
+        QCOMPARE(log,
+                 (QStringList { QStringLiteral("100"), QStringLiteral("tick 120"), QStringLiteral("slept"),
+                                QStringLiteral("tick 240") }));
         QCOMPARE(clock.monotonicNow(), 299ms);
         clock.cancel(tick);
         clock.advance(1ms);
@@ -68,7 +68,7 @@ private Q_SLOTS:
         scheduler.cancel(cancelled);
         context.reset();
 
-        QTRY_COMPARE(log, (QStringList{QStringLiteral("once"), QStringLiteral("slept")}));
+        QTRY_COMPARE(log, (QStringList { QStringLiteral("once"), QStringLiteral("slept") }));
         QTRY_COMPARE(ticks, 3);
         QTest::qWait(20); // a cancelled repeating timer stays quiet
         QCOMPARE(ticks, 3);

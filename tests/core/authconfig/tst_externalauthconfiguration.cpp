@@ -20,10 +20,10 @@ const QString kReversed = QStringLiteral("GOOGLE_REVERSED_CLIENT_ID");
 
 Env complete()
 {
-    return {{kUrl, QStringLiteral("https://abc.supabase.co")},
-            {kAnon, QStringLiteral("anon")},
-            {kClient, QStringLiteral("123-x.apps.googleusercontent.com")},
-            {kReversed, QStringLiteral("com.googleusercontent.apps.123-x")}};
+    return { { kUrl, QStringLiteral("https://abc.supabase.co") },
+             { kAnon, QStringLiteral("anon") },
+             { kClient, QStringLiteral("123-x.apps.googleusercontent.com") },
+             { kReversed, QStringLiteral("com.googleusercontent.apps.123-x") } };
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -47,18 +47,20 @@ private Q_SLOTS:
 
         QTest::newRow("quotes and comments")
             << QStringLiteral("# comment\n\n  SUPABASE_URL=\"https://a.example\"\r\nGOOGLE_CLIENT_ID='cid'\n")
-            << Env{{kUrl, QStringLiteral("https://a.example")}, {kClient, QStringLiteral("cid")}};
+            << Env { { kUrl, QStringLiteral("https://a.example") }, { kClient, QStringLiteral("cid") } };
         QTest::newRow("blank before the quote keeps it")
-            << QStringLiteral("SUPABASE_ANON_KEY= \"key\"") << Env{{kAnon, QStringLiteral(" \"key")}};
+            << QStringLiteral("SUPABASE_ANON_KEY= \"key\"") << Env { { kAnon, QStringLiteral(" \"key") } };
         QTest::newRow("only the first equals splits")
-            << QStringLiteral("SUPABASE_ANON_KEY=abc==def=") << Env{{kAnon, QStringLiteral("abc==def=")}};
+            << QStringLiteral("SUPABASE_ANON_KEY=abc==def=") << Env { { kAnon, QStringLiteral("abc==def=") } };
         QTest::newRow("key trimmed, later line wins")
-            << QStringLiteral("  GOOGLE_CLIENT_ID  = one\nGOOGLE_CLIENT_ID=two") << Env{{kClient, QStringLiteral("two")}};
-        QTest::newRow("ignored lines")
-            << QStringLiteral("supabase_url=https://x\nSUPABASE_URL\nOTHER=1\n#SUPABASE_URL=https://y") << Env{};
+            << QStringLiteral("  GOOGLE_CLIENT_ID  = one\nGOOGLE_CLIENT_ID=two")
+            << Env { { kClient, QStringLiteral("two") } };
+        QTest::newRow("ignored lines") << QStringLiteral(
+            "supabase_url=https://x\nSUPABASE_URL\nOTHER=1\n#SUPABASE_URL=https://y")
+                                       << Env {};
         QTest::newRow("unicode line separator")
             << QStringLiteral("GOOGLE_CLIENT_ID=a\u2028SUPABASE_ANON_KEY=b")
-            << Env{{kClient, QStringLiteral("a")}, {kAnon, QStringLiteral("b")}};
+            << Env { { kClient, QStringLiteral("a") }, { kAnon, QStringLiteral("b") } };
     }
     void parseEnvFile()
     {
@@ -73,8 +75,7 @@ private Q_SLOTS:
         QTest::newRow("trimmed") << QStringLiteral("  value \n") << QStringLiteral("value");
         QTest::newRow("blank") << QStringLiteral(" \t ") << QString();
         QTest::newRow("template marker, any case") << QStringLiteral("  replace_With_url") << QString();
-        QTest::newRow("template host")
-            << QStringLiteral("https://YOUR-PROJECT-REF.supabase.co") << QString();
+        QTest::newRow("template host") << QStringLiteral("https://YOUR-PROJECT-REF.supabase.co") << QString();
         QTest::newRow("marker not at start") << QStringLiteral("xREPLACE_WITH_") << QStringLiteral("xREPLACE_WITH_");
     }
     void normalisation()
@@ -87,12 +88,14 @@ private Q_SLOTS:
 
     void sourcesInOrder()
     {
-        const Env environment{{kUrl, QStringLiteral("  REPLACE_WITH_SUPABASE_URL")}, {kAnon, QStringLiteral("env-anon")}};
-        const Env file{{kUrl, QStringLiteral("https://file.example")}, {kAnon, QStringLiteral("file-anon")}};
-        const QVariantMap info{{kClient, 42}, {kReversed, QStringLiteral("com.googleusercontent.apps.info")},
-                               {kAnon, QStringLiteral("info-anon")}};
-        const auto configuration =
-            ExternalAuthConfiguration::from(info, environment, file, QStringLiteral("  app.kavel.Kavel\n"));
+        const Env environment { { kUrl, QStringLiteral("  REPLACE_WITH_SUPABASE_URL") },
+                                { kAnon, QStringLiteral("env-anon") } };
+        const Env file { { kUrl, QStringLiteral("https://file.example") }, { kAnon, QStringLiteral("file-anon") } };
+        const QVariantMap info { { kClient, 42 },
+                                 { kReversed, QStringLiteral("com.googleusercontent.apps.info") },
+                                 { kAnon, QStringLiteral("info-anon") } };
+        const auto configuration
+            = ExternalAuthConfiguration::from(info, environment, file, QStringLiteral("  app.kavel.Kavel\n"));
         QCOMPARE(configuration.supabaseURLString, QStringLiteral("https://file.example"));
         QCOMPARE(configuration.supabaseURL, QUrl(QStringLiteral("https://file.example")));
         QCOMPARE(configuration.supabaseAnonKey, QStringLiteral("env-anon"));
@@ -108,31 +111,31 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasIdentifier");
         QTest::addColumn<QStringList>("issues");
 
-        QTest::newRow("complete") << complete() << true << QStringList{};
+        QTest::newRow("complete") << complete() << true << QStringList {};
         QTest::newRow("nothing at all")
-            << Env{} << false
-            << QStringList{QStringLiteral("SUPABASE_URL: is required for Supabase-backed auth"),
-                           QStringLiteral("SUPABASE_ANON_KEY: is required for Supabase-backed auth"),
-                           QStringLiteral("GOOGLE_CLIENT_ID: is required for Google Sign-In"),
-                           QStringLiteral("GOOGLE_REVERSED_CLIENT_ID: is required for Google callback handling"),
-                           QStringLiteral("CFBundleIdentifier: must be set so Apple and Google callbacks can be "
-                                          "routed correctly")};
+            << Env {} << false
+            << QStringList { QStringLiteral("SUPABASE_URL: is required for Supabase-backed auth"),
+                             QStringLiteral("SUPABASE_ANON_KEY: is required for Supabase-backed auth"),
+                             QStringLiteral("GOOGLE_CLIENT_ID: is required for Google Sign-In"),
+                             QStringLiteral("GOOGLE_REVERSED_CLIENT_ID: is required for Google callback handling"),
+                             QStringLiteral("CFBundleIdentifier: must be set so Apple and Google callbacks can be "
+                                            "routed correctly") };
         Env http = complete();
         http[kUrl] = QStringLiteral("http://abc.supabase.co");
         QTest::newRow("plain http") << http << true
-                                    << QStringList{QStringLiteral("SUPABASE_URL: must be a valid https URL")};
+                                    << QStringList { QStringLiteral("SUPABASE_URL: must be a valid https URL") };
         Env upper = complete();
         upper[kUrl] = QStringLiteral("HTTPS://abc.supabase.co");
-        QTest::newRow("upper-case scheme") << upper << true << QStringList{};
+        QTest::newRow("upper-case scheme") << upper << true << QStringList {};
         Env notUrl = complete();
         notUrl[kUrl] = QStringLiteral("abc.supabase.co");
         QTest::newRow("no scheme") << notUrl << true
-                                   << QStringList{QStringLiteral("SUPABASE_URL: must be a valid https URL")};
+                                   << QStringList { QStringLiteral("SUPABASE_URL: must be a valid https URL") };
         Env forward = complete();
         forward[kReversed] = forward[kClient];
         QTest::newRow("forward client id")
             << forward << true
-            << QStringList{QStringLiteral("GOOGLE_REVERSED_CLIENT_ID: must use the reversed Google URL scheme")};
+            << QStringList { QStringLiteral("GOOGLE_REVERSED_CLIENT_ID: must use the reversed Google URL scheme") };
     }
     void validation()
     {
@@ -140,7 +143,8 @@ private Q_SLOTS:
         QFETCH(bool, hasIdentifier);
         QFETCH(QStringList, issues);
         const auto configuration = ExternalAuthConfiguration::from(
-            {}, environment, {}, hasIdentifier ? std::optional<QString>(QStringLiteral("app.kavel.Kavel")) : std::nullopt);
+            {}, environment, {},
+            hasIdentifier ? std::optional<QString>(QStringLiteral("app.kavel.Kavel")) : std::nullopt);
         QStringList lines;
         for (const auto &issue : configuration.deploymentValidationIssues()) {
             QCOMPARE(issue.severity, ExternalAuthConfigurationValidationIssue::Severity::error);
@@ -170,14 +174,14 @@ private Q_SLOTS:
         writeFile(working.filePath(QStringLiteral(".env")), "SUPABASE_ANON_KEY=from-working-dir\n");
 
         QCOMPARE(ExternalAuthConfiguration::loadEnvFileValues(resources.path(), working.path()),
-                 (Env{{kAnon, QStringLiteral("from-env-local")}}));
+                 (Env { { kAnon, QStringLiteral("from-env-local") } }));
         QCOMPARE(ExternalAuthConfiguration::loadEnvFileValues(QString(), working.path()),
-                 (Env{{kAnon, QStringLiteral("from-working-dir")}}));
+                 (Env { { kAnon, QStringLiteral("from-working-dir") } }));
         // A directory in a candidate's place cannot be read and is passed over.
         QVERIFY(QDir(working.path()).mkpath(QStringLiteral(".env.local")));
         QCOMPARE(ExternalAuthConfiguration::loadEnvFileValues(QString(), working.path()),
-                 (Env{{kAnon, QStringLiteral("from-working-dir")}}));
-        QCOMPARE(ExternalAuthConfiguration::loadEnvFileValues(QString(), QStringLiteral("/nonexistent")), Env{});
+                 (Env { { kAnon, QStringLiteral("from-working-dir") } }));
+        QCOMPARE(ExternalAuthConfiguration::loadEnvFileValues(QString(), QStringLiteral("/nonexistent")), Env {});
     }
 
     void currentReadsTheHost()
@@ -186,8 +190,8 @@ private Q_SLOTS:
         writeFile(working.filePath(QStringLiteral(".env")), "GOOGLE_CLIENT_ID=from-file\nSUPABASE_ANON_KEY=file\n");
         kavel::testing::FakeHostInfo host;
         host.workingDirectory = working.path();
-        host.env = {{kAnon, QStringLiteral("env")}};
-        host.bundle.infoDictionary = {{kUrl, QStringLiteral("https://compiled.example")}};
+        host.env = { { kAnon, QStringLiteral("env") } };
+        host.bundle.infoDictionary = { { kUrl, QStringLiteral("https://compiled.example") } };
         const auto configuration = ExternalAuthConfiguration::current(host);
         QCOMPARE(configuration.supabaseAnonKey, QStringLiteral("env"));
         QCOMPARE(configuration.googleClientID, QStringLiteral("from-file"));

@@ -22,12 +22,12 @@ class TestHotkeyConfig : public QObject
 private Q_SLOTS:
     void defaults()
     {
-        QCOMPARE(HotkeyConfig::defaultVerifyHotkey, (HotkeyConfig{2, 0x100000}));
-        QCOMPARE(HotkeyConfig::defaultTranslateHotkey, (HotkeyConfig{2, 0x180000}));
-        QCOMPARE(HotkeyConfig::defaultSwapLanguagesShortcut, (HotkeyConfig{1, 0x120000}));
-        QCOMPARE(HotkeyConfig::defaultRecaptureShortcut, (HotkeyConfig{15, 0x100000}));
-        QCOMPARE(HotkeyConfig::defaultTranslateModeShortcut, (HotkeyConfig{18, 0x100000}));
-        QCOMPARE(HotkeyConfig::defaultVerifyModeShortcut, (HotkeyConfig{19, 0x100000}));
+        QCOMPARE(HotkeyConfig::defaultVerifyHotkey, (HotkeyConfig { 2, 0x100000 }));
+        QCOMPARE(HotkeyConfig::defaultTranslateHotkey, (HotkeyConfig { 2, 0x180000 }));
+        QCOMPARE(HotkeyConfig::defaultSwapLanguagesShortcut, (HotkeyConfig { 1, 0x120000 }));
+        QCOMPARE(HotkeyConfig::defaultRecaptureShortcut, (HotkeyConfig { 15, 0x100000 }));
+        QCOMPARE(HotkeyConfig::defaultTranslateModeShortcut, (HotkeyConfig { 18, 0x100000 }));
+        QCOMPARE(HotkeyConfig::defaultVerifyModeShortcut, (HotkeyConfig { 19, 0x100000 }));
         QCOMPARE(HotkeyDisplay::displayString(HotkeyConfig::defaultTranslateHotkey, KeyNaming::symbols),
                  QStringLiteral("⌘ + ⌥ + D"));
         QCOMPARE(HotkeyDisplay::displayString(HotkeyConfig::defaultSwapLanguagesShortcut, KeyNaming::symbols),
@@ -45,30 +45,30 @@ private Q_SLOTS:
                                         << HotkeyConfig::defaultVerifyHotkey;
         QTest::newRow("member order and extras")
             << QByteArray(R"({"extra":[1],"modifierFlagsRawValue":0,"keyCode":65535})") << true
-            << HotkeyConfig{65535, 0};
+            << HotkeyConfig { 65535, 0 };
         QTest::newRow("full 64 bits") << QByteArray(R"({"keyCode":0,"modifierFlagsRawValue":18446744073709551615})")
-                                      << true << HotkeyConfig{0, ~quint64(0)};
-        QTest::newRow("missing flags") << QByteArray(R"({"keyCode":2})") << false << HotkeyConfig{};
-        QTest::newRow("missing key") << QByteArray(R"({"modifierFlagsRawValue":0})") << false << HotkeyConfig{};
+                                      << true << HotkeyConfig { 0, ~quint64(0) };
+        QTest::newRow("missing flags") << QByteArray(R"({"keyCode":2})") << false << HotkeyConfig {};
+        QTest::newRow("missing key") << QByteArray(R"({"modifierFlagsRawValue":0})") << false << HotkeyConfig {};
         QTest::newRow("key too wide") << QByteArray(R"({"keyCode":70000,"modifierFlagsRawValue":0})") << false
-                                      << HotkeyConfig{};
+                                      << HotkeyConfig {};
         QTest::newRow("negative key") << QByteArray(R"({"keyCode":-1,"modifierFlagsRawValue":0})") << false
-                                      << HotkeyConfig{};
+                                      << HotkeyConfig {};
         QTest::newRow("negative flags") << QByteArray(R"({"keyCode":1,"modifierFlagsRawValue":-1048576})") << false
-                                        << HotkeyConfig{};
+                                        << HotkeyConfig {};
         QTest::newRow("flags beyond 64 bits")
-            << QByteArray(R"({"keyCode":1,"modifierFlagsRawValue":18446744073709551616})") << false << HotkeyConfig{};
+            << QByteArray(R"({"keyCode":1,"modifierFlagsRawValue":18446744073709551616})") << false << HotkeyConfig {};
         QTest::newRow("fractional") << QByteArray(R"({"keyCode":2.5,"modifierFlagsRawValue":0})") << false
-                                    << HotkeyConfig{};
+                                    << HotkeyConfig {};
         QTest::newRow("integral float") << QByteArray(R"({"keyCode":2.0,"modifierFlagsRawValue":0})") << false
-                                        << HotkeyConfig{};
+                                        << HotkeyConfig {};
         QTest::newRow("string") << QByteArray(R"({"keyCode":"2","modifierFlagsRawValue":0})") << false
-                                << HotkeyConfig{};
+                                << HotkeyConfig {};
         QTest::newRow("null") << QByteArray(R"({"keyCode":null,"modifierFlagsRawValue":0})") << false
-                              << HotkeyConfig{};
-        QTest::newRow("array") << QByteArray("[2,1048576]") << false << HotkeyConfig{};
-        QTest::newRow("truncated") << QByteArray("{\"keyCode\":2,\"modifierFl") << false << HotkeyConfig{};
-        QTest::newRow("empty") << QByteArray() << false << HotkeyConfig{};
+                              << HotkeyConfig {};
+        QTest::newRow("array") << QByteArray("[2,1048576]") << false << HotkeyConfig {};
+        QTest::newRow("truncated") << QByteArray("{\"keyCode\":2,\"modifierFl") << false << HotkeyConfig {};
+        QTest::newRow("empty") << QByteArray() << false << HotkeyConfig {};
     }
     void decoding()
     {
@@ -83,8 +83,9 @@ private Q_SLOTS:
 
     void encodingRoundTripsExactly()
     {
-        const QList<HotkeyConfig> configs{HotkeyConfig::defaultTranslateHotkey, {65535, ~quint64(0)},
-                                          {0, allFive | capsLock | (quint64(1) << 63)}};
+        const QList<HotkeyConfig> configs { HotkeyConfig::defaultTranslateHotkey,
+                                            { 65535, ~quint64(0) },
+                                            { 0, allFive | capsLock | (quint64(1) << 63) } };
         for (const HotkeyConfig &config : configs) {
             const QByteArray json = config.toJson();
             const auto object = nlohmann::json::parse(json.toStdString());
@@ -96,8 +97,8 @@ private Q_SLOTS:
 
     void extraBitsMatterForEquality()
     {
-        const HotkeyConfig plain{2, ModifierFlag::command};
-        const HotkeyConfig withCaps{2, ModifierFlag::command | capsLock};
+        const HotkeyConfig plain { 2, ModifierFlag::command };
+        const HotkeyConfig withCaps { 2, ModifierFlag::command | capsLock };
         QVERIFY(plain != withCaps);
         QCOMPARE(plain.modifierFlags(), withCaps.modifierFlags());
     }
@@ -111,22 +112,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("linuxParts");
 
         QTest::newRow("all five modifiers")
-            << HotkeyConfig{0, allFive} << QStringLiteral("⌘ + ⌃ + ⌥ + ⇧ + fn + A")
-            << QStringList{QStringLiteral("⌘ Cmd"), QStringLiteral("⌃ Ctrl"), QStringLiteral("⌥ Opt"),
-                           QStringLiteral("⇧ Shift"), QStringLiteral("fn"), QStringLiteral("A")}
+            << HotkeyConfig { 0, allFive } << QStringLiteral("⌘ + ⌃ + ⌥ + ⇧ + fn + A")
+            << QStringList { QStringLiteral("⌘ Cmd"),   QStringLiteral("⌃ Ctrl"), QStringLiteral("⌥ Opt"),
+                             QStringLiteral("⇧ Shift"), QStringLiteral("fn"),     QStringLiteral("A") }
             << QStringLiteral("Ctrl + Super + Alt + Shift + Fn + A")
-            << QStringList{QStringLiteral("Ctrl"), QStringLiteral("Super"), QStringLiteral("Alt"),
-                           QStringLiteral("Shift"), QStringLiteral("Fn"), QStringLiteral("A")};
+            << QStringList { QStringLiteral("Ctrl"),  QStringLiteral("Super"), QStringLiteral("Alt"),
+                             QStringLiteral("Shift"), QStringLiteral("Fn"),    QStringLiteral("A") };
         QTest::newRow("caps lock ignored")
-            << HotkeyConfig{2, ModifierFlag::command | ModifierFlag::option | capsLock} << QStringLiteral("⌘ + ⌥ + D")
-            << QStringList{QStringLiteral("⌘ Cmd"), QStringLiteral("⌥ Opt"), QStringLiteral("D")}
-            << QStringLiteral("Ctrl + Alt + D") << QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("D")};
-        QTest::newRow("no modifiers") << HotkeyConfig{53, 0} << QStringLiteral("Escape")
-                                      << QStringList{QStringLiteral("Escape")} << QStringLiteral("Esc")
-                                      << QStringList{QStringLiteral("Esc")};
-        QTest::newRow("outside the table") << HotkeyConfig{65535, capsLock} << QStringLiteral("Key65535")
-                                           << QStringList{QStringLiteral("Key65535")} << QStringLiteral("Key65535")
-                                           << QStringList{QStringLiteral("Key65535")};
+            << HotkeyConfig { 2, ModifierFlag::command | ModifierFlag::option | capsLock }
+            << QStringLiteral("⌘ + ⌥ + D")
+            << QStringList { QStringLiteral("⌘ Cmd"), QStringLiteral("⌥ Opt"), QStringLiteral("D") }
+            << QStringLiteral("Ctrl + Alt + D")
+            << QStringList { QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("D") };
+        QTest::newRow("no modifiers") << HotkeyConfig { 53, 0 } << QStringLiteral("Escape")
+                                      << QStringList { QStringLiteral("Escape") } << QStringLiteral("Esc")
+                                      << QStringList { QStringLiteral("Esc") };
+        QTest::newRow("outside the table") << HotkeyConfig { 65535, capsLock } << QStringLiteral("Key65535")
+                                           << QStringList { QStringLiteral("Key65535") } << QStringLiteral("Key65535")
+                                           << QStringList { QStringLiteral("Key65535") };
     }
     void display()
     {
@@ -152,12 +155,12 @@ private Q_SLOTS:
         QCOMPARE(named, 68);
         QCOMPARE(names.size(), 68);
 
-        const QList<QPair<int, QString>> samples{
-            {0, QStringLiteral("A")},       {10, QStringLiteral("Key10")}, {22, QStringLiteral("6")},
-            {23, QStringLiteral("5")},      {42, QStringLiteral("\\")},    {50, QStringLiteral("`")},
-            {36, QStringLiteral("Return")}, {51, QStringLiteral("Delete")}, {52, QStringLiteral("Key52")},
-            {76, QStringLiteral("Key76")},  {122, QStringLiteral("F1")},   {120, QStringLiteral("F2")},
-            {111, QStringLiteral("F12")},   {123, QStringLiteral("←")},    {126, QStringLiteral("↑")},
+        const QList<QPair<int, QString>> samples {
+            { 0, QStringLiteral("A") },       { 10, QStringLiteral("Key10") },  { 22, QStringLiteral("6") },
+            { 23, QStringLiteral("5") },      { 42, QStringLiteral("\\") },     { 50, QStringLiteral("`") },
+            { 36, QStringLiteral("Return") }, { 51, QStringLiteral("Delete") }, { 52, QStringLiteral("Key52") },
+            { 76, QStringLiteral("Key76") },  { 122, QStringLiteral("F1") },    { 120, QStringLiteral("F2") },
+            { 111, QStringLiteral("F12") },   { 123, QStringLiteral("←") },     { 126, QStringLiteral("↑") },
         };
         for (const auto &[code, name] : samples) {
             QCOMPARE(HotkeyDisplay::keyCodeToString(quint16(code), KeyNaming::symbols), name);

@@ -13,10 +13,9 @@ namespace {
 // Settings over a fake store, with the system's language list a test chooses.
 struct Fixture
 {
-    explicit Fixture(QStringList systemLanguages = {QStringLiteral("en-US")})
+    explicit Fixture(QStringList systemLanguages = { QStringLiteral("en-US") })
         : settings(store, [systemLanguages] { return Language::fromPreferredLanguages(systemLanguages); })
-    {
-    }
+    { }
 
     FakePreferenceStore store;
     KavelSettings settings;
@@ -38,21 +37,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
 
         const QVariant none;
-        QTest::newRow("swedish system") << QStringList{QStringLiteral("sv-SE")} << none << none << QStringLiteral("SV")
-                                        << QStringLiteral("EN");
-        QTest::newRow("french then swedish")
-            << QStringList{QStringLiteral("fr-FR"), QStringLiteral("sv-SE")} << none << none << QStringLiteral("FR")
-            << QStringLiteral("SV");
+        QTest::newRow("swedish system") << QStringList { QStringLiteral("sv-SE") } << none << none
+                                        << QStringLiteral("SV") << QStringLiteral("EN");
+        QTest::newRow("french then swedish") << QStringList { QStringLiteral("fr-FR"), QStringLiteral("sv-SE") } << none
+                                             << none << QStringLiteral("FR") << QStringLiteral("SV");
         QTest::newRow("lower-case stored native is ignored")
-            << QStringList{QStringLiteral("de-DE")} << QVariant(QStringLiteral("sv")) << none << QStringLiteral("DE")
+            << QStringList { QStringLiteral("de-DE") } << QVariant(QStringLiteral("sv")) << none << QStringLiteral("DE")
             << QStringLiteral("SV");
         QTest::newRow("stored swedish native makes english target")
-            << QStringList{QStringLiteral("de-DE")} << QVariant(QStringLiteral("SV")) << none << QStringLiteral("SV")
+            << QStringList { QStringLiteral("de-DE") } << QVariant(QStringLiteral("SV")) << none << QStringLiteral("SV")
             << QStringLiteral("EN");
-        QTest::newRow("stored target wins") << QStringList{QStringLiteral("sv-SE")} << none
-                                            << QVariant(QStringLiteral("TR")) << QStringLiteral("SV")
-                                            << QStringLiteral("TR");
-        QTest::newRow("corrupt values") << QStringList{QStringLiteral("en")} << QVariant(42)
+        QTest::newRow("stored target wins")
+            << QStringList { QStringLiteral("sv-SE") } << none << QVariant(QStringLiteral("TR")) << QStringLiteral("SV")
+            << QStringLiteral("TR");
+        QTest::newRow("corrupt values") << QStringList { QStringLiteral("en") } << QVariant(42)
                                         << QVariant(QByteArray("EN")) << QStringLiteral("EN") << QStringLiteral("SV");
     }
     void languageFallbacks()
@@ -101,9 +99,11 @@ private Q_SLOTS:
         QCOMPARE(f.settings.hasCompletedOnboarding(), true);
         QCOMPARE(f.store.raw(SettingsKeys::hotkeyEnabled), QVariant(false));
 
-        // Something stored that is not a Boolean reads false, even where absence reads true.
+        // Something stored that is not a Boolean is unreadable and reads as the default.
         f.store.putRaw(SettingsKeys::translationHistoryEnabled, QStringLiteral("maybe"));
-        QCOMPARE(f.settings.translationHistoryEnabled(), false);
+        f.store.putRaw(SettingsKeys::hasPromptedAccessibility, QByteArray("\x01"));
+        QCOMPARE(f.settings.translationHistoryEnabled(), true);
+        QCOMPARE(f.settings.hasPromptedAccessibility(), false);
     }
 
     void valuesWrittenElsewhereAreSeen()
@@ -120,11 +120,12 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<HotkeyConfig>("expected");
 
-        const HotkeyConfig custom{12, 0x40000};
+        const HotkeyConfig custom { 12, 0x40000 };
         QTest::newRow("absent") << SettingsKeys::verifyHotkeyConfig << QVariant() << HotkeyConfig::defaultVerifyHotkey;
         QTest::newRow("not JSON") << SettingsKeys::verifyHotkeyConfig << QVariant(QByteArray("{oops"))
                                   << HotkeyConfig::defaultVerifyHotkey;
-        QTest::newRow("missing member") << SettingsKeys::translateHotkeyConfig << QVariant(QByteArray(R"({"keyCode":3})"))
+        QTest::newRow("missing member") << SettingsKeys::translateHotkeyConfig
+                                        << QVariant(QByteArray(R"({"keyCode":3})"))
                                         << HotkeyConfig::defaultTranslateHotkey;
         QTest::newRow("stored as text") << SettingsKeys::recaptureShortcut
                                         << QVariant(QStringLiteral(R"({"keyCode":3,"modifierFlagsRawValue":0})"))
@@ -140,11 +141,11 @@ private Q_SLOTS:
         if (stored.isValid()) {
             f.store.putRaw(key, stored);
         }
-        const QHash<QString, std::function<HotkeyConfig()>> readers{
-            {SettingsKeys::verifyHotkeyConfig, [&] { return f.settings.currentHotkey(); }},
-            {SettingsKeys::translateHotkeyConfig, [&] { return f.settings.currentTranslateHotkey(); }},
-            {SettingsKeys::recaptureShortcut, [&] { return f.settings.recaptureShortcut(); }},
-            {SettingsKeys::swapLanguagesShortcut, [&] { return f.settings.swapLanguagesShortcut(); }},
+        const QHash<QString, std::function<HotkeyConfig()>> readers {
+            { SettingsKeys::verifyHotkeyConfig, [&] { return f.settings.currentHotkey(); } },
+            { SettingsKeys::translateHotkeyConfig, [&] { return f.settings.currentTranslateHotkey(); } },
+            { SettingsKeys::recaptureShortcut, [&] { return f.settings.recaptureShortcut(); } },
+            { SettingsKeys::swapLanguagesShortcut, [&] { return f.settings.swapLanguagesShortcut(); } },
         };
         QCOMPARE(readers.value(key)(), expected);
         QCOMPARE(f.store.raw(key), stored); // the bad value stays until the next write
@@ -156,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(f.settings.translateModeShortcut(), HotkeyConfig::defaultTranslateModeShortcut);
         QCOMPARE(f.settings.verifyModeShortcut(), HotkeyConfig::defaultVerifyModeShortcut);
 
-        const HotkeyConfig config{53, 0x100000 | 0x10000};
+        const HotkeyConfig config { 53, 0x100000 | 0x10000 };
         f.settings.setCurrentHotkey(config);
         f.settings.setCurrentTranslateHotkey(config);
         f.settings.setSwapLanguagesShortcut(config);

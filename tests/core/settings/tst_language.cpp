@@ -71,13 +71,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("preferred");
         QTest::addColumn<QString>("expected");
         QTest::newRow("first supported wins")
-            << QStringList{QStringLiteral("ja-JP"), QStringLiteral("de-DE"), QStringLiteral("en-GB")} << QStringLiteral("DE");
-        QTest::newRow("script and region") << QStringList{QStringLiteral("zh-Hans-CN")} << QStringLiteral("ZH");
-        QTest::newRow("posix locale") << QStringList{QStringLiteral("sv_SE.UTF-8")} << QStringLiteral("SV");
-        QTest::newRow("upper case") << QStringList{QStringLiteral("FR_fr")} << QStringLiteral("FR");
-        QTest::newRow("C locale") << QStringList{QStringLiteral("C.UTF-8")} << QStringLiteral("EN");
-        QTest::newRow("nothing supported") << QStringList{QStringLiteral("ja"), QStringLiteral("ko")} << QStringLiteral("EN");
-        QTest::newRow("empty") << QStringList{} << QStringLiteral("EN");
+            << QStringList { QStringLiteral("ja-JP"), QStringLiteral("de-DE"), QStringLiteral("en-GB") }
+            << QStringLiteral("DE");
+        QTest::newRow("script and region") << QStringList { QStringLiteral("zh-Hans-CN") } << QStringLiteral("ZH");
+        QTest::newRow("posix locale") << QStringList { QStringLiteral("sv_SE.UTF-8") } << QStringLiteral("SV");
+        QTest::newRow("upper case") << QStringList { QStringLiteral("FR_fr") } << QStringLiteral("FR");
+        QTest::newRow("C locale") << QStringList { QStringLiteral("C.UTF-8") } << QStringLiteral("EN");
+        QTest::newRow("nothing supported")
+            << QStringList { QStringLiteral("ja"), QStringLiteral("ko") } << QStringLiteral("EN");
+        QTest::newRow("empty") << QStringList {} << QStringLiteral("EN");
     }
     void fromPreferredLanguages()
     {
@@ -88,15 +90,15 @@ private Q_SLOTS:
 
     void preferredLanguagesFromEnvironment()
     {
-        const QMap<QString, QString> env{
-            {QStringLiteral("LANGUAGE"), QStringLiteral("ja:hu::de")},
-            {QStringLiteral("LC_ALL"), QString()},
-            {QStringLiteral("LC_MESSAGES"), QStringLiteral("tr_TR.UTF-8")},
-            {QStringLiteral("LANG"), QStringLiteral("sv_SE.UTF-8")},
+        const QMap<QString, QString> env {
+            { QStringLiteral("LANGUAGE"), QStringLiteral("ja:hu::de") },
+            { QStringLiteral("LC_ALL"), QString() },
+            { QStringLiteral("LC_MESSAGES"), QStringLiteral("tr_TR.UTF-8") },
+            { QStringLiteral("LANG"), QStringLiteral("sv_SE.UTF-8") },
         };
         QCOMPARE(Language::preferredLanguagesFromEnvironment(env),
-                 (QStringList{QStringLiteral("ja"), QStringLiteral("hu"), QStringLiteral("de"),
-                              QStringLiteral("tr_TR.UTF-8"), QStringLiteral("sv_SE.UTF-8")}));
+                 (QStringList { QStringLiteral("ja"), QStringLiteral("hu"), QStringLiteral("de"),
+                                QStringLiteral("tr_TR.UTF-8"), QStringLiteral("sv_SE.UTF-8") }));
         // LANGUAGE is consulted before the locale variables.
         QCOMPARE(Language::fromPreferredLanguages(Language::preferredLanguagesFromEnvironment(env)).code(),
                  QStringLiteral("HU"));

@@ -65,7 +65,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("kavel.conf"));
-        const QByteArray garbage("\x00\xff\xfe[General\nkavel_hotkey_enabled=@Variant(\x01\x02\nnot ini at all\x00", 60);
+        const QByteArray garbage("\x00\xff\xfe[General\nkavel_hotkey_enabled=@Variant(\x01\x02\nnot ini at all\x00",
+                                 60);
         writeFile(path, garbage);
         {
             QSettingsPreferenceStore store(path);
