@@ -18,7 +18,14 @@ KavelTranslationHistory::KavelTranslationHistory(PreferenceStore &userDefaults, 
     , m_settings(settings)
     , m_scheduler(scheduler)
     , m_notifications(notifications)
-{ }
+{
+    m_writer.setMaxThreadCount(1);
+}
+
+KavelTranslationHistory::~KavelTranslationHistory()
+{
+    flush();
+}
 
 KavelTranslationHistory &KavelTranslationHistory::shared()
 {
@@ -73,7 +80,7 @@ void KavelTranslationHistory::addTranslation(const Translation &record)
         history.resize(maxHistoryItems);
     }
     m_cachedHistory = history;
-    saveHistoryUnsafe(history);
+    queueWriteUnsafe(false);
     postChangeNotification();
 }
 
@@ -97,7 +104,7 @@ void KavelTranslationHistory::removeTranslation(const Translation &record)
     QList<Translation> history = m_cachedHistory ? *m_cachedHistory : loadHistoryUnsafe();
     history.removeIf([&](const Translation &existing) { return existing.id == record.id; });
     m_cachedHistory = history;
-    saveHistoryUnsafe(history);
+    queueWriteUnsafe(false);
     postChangeNotification();
 }
 
@@ -105,13 +112,41 @@ void KavelTranslationHistory::clearHistory()
 {
     const QMutexLocker locker(&m_lock);
     m_cachedHistory = QList<Translation>();
-    m_userDefaults.remove(SettingsKeys::translationHistory);
+    queueWriteUnsafe(true);
     postChangeNotification();
 }
 
-void KavelTranslationHistory::saveHistoryUnsafe(const QList<Translation> &history)
+void KavelTranslationHistory::queueWriteUnsafe(bool deleteDocument)
 {
-    m_userDefaults.setData(SettingsKeys::translationHistory, Translation::encodeList(history));
+    m_documentCleared = deleteDocument;
+    if (!m_writeQueued) {
+        m_writeQueued = true;
+        m_writer.start([this] { writeCurrentState(); });
+    }
+}
+
+void KavelTranslationHistory::flush()
+{
+    m_writer.waitForDone();
+}
+
+// On the writer thread. Writes run one at a time and each takes the state current when it
+// starts, so the last write holds the last change.
+void KavelTranslationHistory::writeCurrentState()
+{
+    QList<Translation> history;
+    bool cleared = false;
+    {
+        const QMutexLocker locker(&m_lock);
+        m_writeQueued = false;
+        history = m_cachedHistory.value_or(QList<Translation>());
+        cleared = m_documentCleared;
+    }
+    if (cleared) {
+        m_userDefaults.remove(SettingsKeys::translationHistory);
+    } else {
+        m_userDefaults.setData(SettingsKeys::translationHistory, Translation::encodeList(history));
+    }
 }
 
 void KavelTranslationHistory::postChangeNotification()

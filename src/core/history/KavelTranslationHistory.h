@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -17,6 +18,8 @@ class Scheduler;
 // The user's recent translations and verifications, newest first, at most 500, kept as one JSON
 // document in the preferences. Safe to use from any thread: every operation holds the one lock,
 // and "KavelTranslationHistory.historyDidChange" is delivered later on the main thread, outside it.
+// Reads after a change are served from memory; the document is written behind, in order, by one
+// worker thread, so a change never waits for the disk (the preference store must be thread-safe).
 class KavelTranslationHistory
 {
 public:
@@ -24,6 +27,8 @@ public:
 
     KavelTranslationHistory(PreferenceStore &userDefaults, const KavelSettings &settings, Scheduler &scheduler,
                             NotificationCenter &notifications);
+    // Waits for the last write.
+    ~KavelTranslationHistory();
 
     // The process's history over the standard preferences.
     static KavelTranslationHistory &shared();
@@ -41,12 +46,17 @@ public:
     void removeTranslation(const Translation &record);
     // Deletes the stored document.
     void clearHistory();
+    // Returns once every change made so far is in the preference store. Call before the store goes.
+    void flush();
 
 private:
     // Absent when nothing is stored or the document cannot be read.
     std::optional<QList<Translation>> readStoredHistoryUnsafe() const;
     QList<Translation> loadHistoryUnsafe() const;
-    void saveHistoryUnsafe(const QList<Translation> &history);
+    // Queues a write of the current state, or the document's deletion; changes made before it
+    // runs share it.
+    void queueWriteUnsafe(bool deleteDocument);
+    void writeCurrentState();
     void postChangeNotification();
 
     PreferenceStore &m_userDefaults;
@@ -54,7 +64,11 @@ private:
     Scheduler &m_scheduler;
     NotificationCenter &m_notifications;
     std::optional<QList<Translation>> m_cachedHistory;
+    // Cleared: the stored document is to be deleted rather than written.
+    bool m_documentCleared = false;
+    bool m_writeQueued = false;
     QMutex m_lock;
+    QThreadPool m_writer;
 };
 
 } // namespace kavel

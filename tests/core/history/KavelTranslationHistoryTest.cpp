@@ -51,6 +51,7 @@ private Q_SLOTS:
     void init();
     void sameTextAndDirectionReplacesTheOldRecord();
     void anotherDirectionIsAnotherRecord();
+    void theStoredDocumentFollowsTheLastChange();
     void aVerificationReplacesATranslationOfTheSameText();
     void keepsTheNewest500();
     void recordingOffStoresNothing();
@@ -77,6 +78,8 @@ private:
 
 void KavelTranslationHistoryTest::init()
 {
+    // The history writes behind: it goes before the store it writes to.
+    m_history.reset();
     m_store = std::make_unique<FakePreferenceStore>();
     m_settings = std::make_unique<KavelSettings>(*m_store, [] { return Language(Language::english); });
     m_scheduler = std::make_unique<FakeScheduler>();
@@ -99,6 +102,7 @@ int KavelTranslationHistoryTest::deliverNotifications()
 
 QList<Translation> KavelTranslationHistoryTest::stored() const
 {
+    m_history->flush();
     const auto data = m_store->data(SettingsKeys::translationHistory);
     return data ? Translation::decodeList(*data).value_or(QList<Translation>()) : QList<Translation>();
 }
@@ -127,6 +131,28 @@ void KavelTranslationHistoryTest::anotherDirectionIsAnotherRecord()
     m_history->addTranslation(record(u"hej"_s, Language::english, Language::swedish));
     m_history->addTranslation(record(u"hej"_s, Language::swedish, Language::english));
     QCOMPARE(m_history->getHistory().size(), 2);
+}
+
+// Writes happen behind the changes; whatever their timing, the stored document ends as the last change left it.
+void KavelTranslationHistoryTest::theStoredDocumentFollowsTheLastChange()
+{
+    QList<Translation> added;
+    for (int i = 0; i < 50; ++i) {
+        added.prepend(record(u"burst %1"_s.arg(i)));
+        m_history->addTranslation(added.first());
+    }
+    QCOMPARE(stored(), added);
+    QCOMPARE(m_history->getHistory(), added);
+
+    m_history->clearHistory();
+    const Translation afterClear = record(u"after clear"_s);
+    m_history->addTranslation(afterClear);
+    QCOMPARE(stored(), QList<Translation>({ afterClear }));
+
+    m_history->addTranslation(record(u"before clear"_s));
+    m_history->clearHistory();
+    m_history->flush();
+    QVERIFY(!m_store->contains(SettingsKeys::translationHistory));
 }
 
 void KavelTranslationHistoryTest::aVerificationReplacesATranslationOfTheSameText()
@@ -160,10 +186,12 @@ void KavelTranslationHistoryTest::recordingOffStoresNothing()
     m_history->addTranslation(record(u"also kept"_s));
     deliverNotifications();
     m_settings->setTranslationHistoryEnabled(false);
+    m_history->flush();
     const int writes = m_store->writeCount();
 
     m_history->addTranslation(record(u"ignored"_s));
     m_history->addVerification(u"ignored too"_s, u"ok"_s, Language::english, Language::swedish);
+    m_history->flush();
     QCOMPARE(m_store->writeCount(), writes);
     QCOMPARE(deliverNotifications(), 0);
     QCOMPARE(m_history->getHistory().size(), 2);
@@ -179,8 +207,10 @@ void KavelTranslationHistoryTest::removingSavesAndAnnouncesEvenWithoutAMatch()
 {
     m_history->addTranslation(record(u"one"_s));
     deliverNotifications();
+    m_history->flush();
     const int writes = m_store->writeCount();
     m_history->removeTranslation(record(u"one"_s)); // same text, other id
+    m_history->flush();
     QCOMPARE(m_store->writeCount(), writes + 1);
     QCOMPARE(deliverNotifications(), 1);
     QCOMPARE(m_history->getHistory().size(), 1);
@@ -190,6 +220,7 @@ void KavelTranslationHistoryTest::clearingDeletesTheStoredDocument()
 {
     m_history->addTranslation(record(u"one"_s));
     m_history->clearHistory();
+    m_history->flush();
     QVERIFY(!m_store->contains(SettingsKeys::translationHistory));
     QCOMPARE(deliverNotifications(), 2);
     // Read from memory, not storage.
@@ -312,6 +343,7 @@ void KavelTranslationHistoryTest::concurrentAddsFromEightThreads()
         }
         QCOMPARE(present, added);
         QCOMPARE(deliverNotifications(), threads * perThread);
+        history.flush();
     }
 
     // The document on disk is whole and readable by a fresh store.
