@@ -36,38 +36,113 @@ bool isCanonicalUuid(const QString &text)
     return true;
 }
 
-std::expected<QString, QString> requiredString(const Json &object, const char *key)
+// Reads the members of one stored record; the first failure is kept and later reads give defaults.
+class RecordReader
 {
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        return std::unexpected(QStringLiteral("missing member %1").arg(QLatin1String(key)));
-    }
-    if (!it->is_string()) {
-        return std::unexpected(QStringLiteral("member %1 is not a string").arg(QLatin1String(key)));
-    }
-    return toQString(it->get_ref<const std::string &>());
-}
+public:
+    explicit RecordReader(const Json &object)
+        : m_object(object)
+    { }
 
-// Absent for a missing member or null.
-std::expected<std::optional<QString>, QString> optionalString(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return std::optional<QString>();
-    }
-    if (!it->is_string()) {
-        return std::unexpected(QStringLiteral("member %1 is not a string").arg(QLatin1String(key)));
-    }
-    return std::optional<QString>(toQString(it->get_ref<const std::string &>()));
-}
+    const std::optional<QString> &error() const { return m_error; }
 
-std::expected<Language, QString> language(const QString &rawValue, const char *key)
-{
-    if (const auto value = Language::fromRawValue(rawValue)) {
-        return *value;
+    QUuid uuid(const char *key)
+    {
+        const QString text = string(key);
+        if (!m_error && !isCanonicalUuid(text)) {
+            fail(QStringLiteral("member %1 is not a UUID"), key);
+        }
+        return m_error ? QUuid() : QUuid::fromString(text);
     }
-    return std::unexpected(QStringLiteral("member %1 is not a known language").arg(QLatin1String(key)));
-}
+
+    QString string(const char *key)
+    {
+        const auto it = m_object.find(key);
+        if (it == m_object.end()) {
+            fail(QStringLiteral("missing member %1"), key);
+            return {};
+        }
+        return stringValue(*it, key).value_or(QString());
+    }
+
+    // Absent for a missing member or null.
+    std::optional<QString> optionalString(const char *key)
+    {
+        const auto it = m_object.find(key);
+        if (it == m_object.end() || it->is_null()) {
+            return std::nullopt;
+        }
+        return stringValue(*it, key);
+    }
+
+    Language language(const char *key) { return languageValue(string(key), key).value_or(Language::english); }
+
+    std::optional<Language> optionalLanguage(const char *key)
+    {
+        const auto raw = optionalString(key);
+        return raw ? languageValue(*raw, key) : std::nullopt;
+    }
+
+    double number(const char *key)
+    {
+        const auto it = m_object.find(key);
+        if (it == m_object.end()) {
+            fail(QStringLiteral("missing member %1"), key);
+            return 0;
+        }
+        if (!it->is_number()) {
+            fail(QStringLiteral("member %1 is not a number"), key);
+            return 0;
+        }
+        return it->get<double>();
+    }
+
+    // "translation" when missing or null.
+    TranslationCategory category(const char *key)
+    {
+        const auto raw = optionalString(key);
+        if (!raw) {
+            return TranslationCategory::translation;
+        }
+        const auto value = translationCategoryFromRawValue(*raw);
+        if (!value) {
+            fail(QStringLiteral("member %1 is not a known category"), key);
+        }
+        return value.value_or(TranslationCategory::translation);
+    }
+
+private:
+    std::optional<QString> stringValue(const Json &value, const char *key)
+    {
+        if (!value.is_string()) {
+            fail(QStringLiteral("member %1 is not a string"), key);
+            return std::nullopt;
+        }
+        return toQString(value.get_ref<const std::string &>());
+    }
+
+    std::optional<Language> languageValue(const QString &rawValue, const char *key)
+    {
+        if (m_error) {
+            return std::nullopt;
+        }
+        const auto value = Language::fromRawValue(rawValue);
+        if (!value) {
+            fail(QStringLiteral("member %1 is not a known language"), key);
+        }
+        return value;
+    }
+
+    void fail(const QString &message, const char *key)
+    {
+        if (!m_error) {
+            m_error = message.arg(QLatin1String(key));
+        }
+    }
+
+    const Json &m_object;
+    std::optional<QString> m_error;
+};
 
 } // namespace
 
@@ -146,76 +221,19 @@ std::expected<Translation, QString> Translation::fromJson(const nlohmann::json &
     if (!object.is_object()) {
         return std::unexpected(QStringLiteral("record is not an object"));
     }
-    Translation record;
-
-    const auto id = requiredString(object, "id");
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    if (!isCanonicalUuid(*id)) {
-        return std::unexpected(QStringLiteral("member id is not a UUID"));
-    }
-    record.id = QUuid::fromString(*id);
-
-    const auto originalText = requiredString(object, "originalText");
-    const auto translatedText = requiredString(object, "translatedText");
-    const auto source = requiredString(object, "sourceLanguage");
-    const auto target = requiredString(object, "targetLanguage");
-    for (const auto *member : { &originalText, &translatedText, &source, &target }) {
-        if (!*member) {
-            return std::unexpected(member->error());
-        }
-    }
-    record.originalText = *originalText;
-    record.translatedText = *translatedText;
-    const auto sourceLanguage = language(*source, "sourceLanguage");
-    if (!sourceLanguage) {
-        return std::unexpected(sourceLanguage.error());
-    }
-    record.sourceLanguage = *sourceLanguage;
-    const auto targetLanguage = language(*target, "targetLanguage");
-    if (!targetLanguage) {
-        return std::unexpected(targetLanguage.error());
-    }
-    record.targetLanguage = *targetLanguage;
-
-    const auto detected = optionalString(object, "detectedLanguage");
-    if (!detected) {
-        return std::unexpected(detected.error());
-    }
-    if (*detected) {
-        const auto detectedLanguage = language(**detected, "detectedLanguage");
-        if (!detectedLanguage) {
-            return std::unexpected(detectedLanguage.error());
-        }
-        record.detectedLanguage = *detectedLanguage;
-    }
-
-    const auto timestamp = object.find("timestamp");
-    if (timestamp == object.end()) {
-        return std::unexpected(QStringLiteral("missing member timestamp"));
-    }
-    if (!timestamp->is_number()) {
-        return std::unexpected(QStringLiteral("member timestamp is not a number"));
-    }
-    record.timestamp = timestamp->get<double>();
-
-    const auto context = optionalString(object, "context");
-    if (!context) {
-        return std::unexpected(context.error());
-    }
-    record.context = *context;
-
-    const auto category = optionalString(object, "category");
-    if (!category) {
-        return std::unexpected(category.error());
-    }
-    if (*category) {
-        const auto value = translationCategoryFromRawValue(**category);
-        if (!value) {
-            return std::unexpected(QStringLiteral("member category is not a known category"));
-        }
-        record.category = *value;
+    RecordReader read(object);
+    // Members are read in this order, so the error names the first bad one.
+    Translation record { read.uuid("id"),
+                         read.string("originalText"),
+                         read.string("translatedText"),
+                         read.language("sourceLanguage"),
+                         read.language("targetLanguage"),
+                         read.optionalLanguage("detectedLanguage"),
+                         read.number("timestamp"),
+                         read.optionalString("context"),
+                         read.category("category") };
+    if (read.error()) {
+        return std::unexpected(*read.error());
     }
     return record;
 }

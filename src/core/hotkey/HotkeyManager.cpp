@@ -120,21 +120,21 @@ void HotkeyManager::removeObservers()
 
 void HotkeyManager::updateVerifyConfig(const HotkeyConfig &config)
 {
-    const bool wasRunning = m_isRunning;
-    stop();
-    m_verifyConfig = config;
-    m_settings.setCurrentHotkey(config);
-    if (wasRunning) {
-        start();
-    }
+    replaceConfig(&HotkeyManager::m_verifyConfig, &KavelSettings::setCurrentHotkey, config);
 }
 
 void HotkeyManager::updateTranslateConfig(const HotkeyConfig &config)
 {
+    replaceConfig(&HotkeyManager::m_translateConfig, &KavelSettings::setCurrentTranslateHotkey, config);
+}
+
+void HotkeyManager::replaceConfig(HotkeyConfig HotkeyManager::*field,
+                                  void (KavelSettings::*store)(const HotkeyConfig &), const HotkeyConfig &config)
+{
     const bool wasRunning = m_isRunning;
     stop();
-    m_translateConfig = config;
-    m_settings.setCurrentTranslateHotkey(config);
+    this->*field = config;
+    (m_settings.*store)(config);
     if (wasRunning) {
         start();
     }

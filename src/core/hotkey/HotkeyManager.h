@@ -48,6 +48,8 @@ public:
     void updateTranslateConfig(const HotkeyConfig &config);
 
 private:
+    void replaceConfig(HotkeyConfig HotkeyManager::*field, void (KavelSettings::*store)(const HotkeyConfig &),
+                       const HotkeyConfig &config);
     void installGlobalMonitor();
     void startAccessibilityPoll();
     void onAccessibilityPollTick();
