@@ -306,7 +306,7 @@ void KavelTranslationHistoryTest::concurrentAddsFromEightThreads()
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(u"kavel.conf"_s);
     constexpr int threads = 8;
-    constexpr int perThread = 40;
+    constexpr int perThread = 60;
     QSet<QUuid> added;
     {
         QSettingsPreferenceStore store(path);
