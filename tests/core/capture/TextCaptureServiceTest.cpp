@@ -71,13 +71,15 @@ void TextCaptureServiceTest::init()
 
 void TextCaptureServiceTest::readsTheSystemWideFocusedApplication()
 {
+    // Nothing remembered yet: the system-wide focus, whatever the caller asks.
+    QCOMPARE(m_service->getFocusedTextWithContext(true).captured.fullText, u"Hello wor"_s);
     m_service->setPreviousAppPID(77); // ignored without usePreviousApp
     const auto result = m_service->getFocusedTextWithContext(false);
     QCOMPARE(result.captured, (TextCaptureService::CapturedText { u"Hello wor"_s, u"wor"_s }));
     QCOMPARE(result.cursorPosition, 9);
     QCOMPARE(m_service->getFocusedElement(false), AXElement(m_front.field));
     QCOMPARE(m_log.lines(), QStringList());
-    QCOMPARE(m_api.trustQueries, QList<bool>({ false, false }));
+    QCOMPARE(m_api.trustQueries, QList<bool>({ false, false, false }));
 }
 
 void TextCaptureServiceTest::readsTheRememberedApplication()
