@@ -1,6 +1,7 @@
 #include "core/hotkey/HotkeyManager.h"
 
 #include "core/app/Logger.h"
+#include "core/app/PlatformWording.h"
 #include "core/app/NotificationCenter.h"
 #include "core/app/NotificationNames.h"
 #include "core/app/PlatformServices.h"
@@ -72,8 +73,9 @@ void HotkeyManager::start()
     } else {
         m_logger.log(QStringLiteral("[HotkeyManager] Strategy: Global hotkey UNAVAILABLE (Accessibility not granted) "
                                     "— only local monitor active"));
-        m_logger.log(QStringLiteral("[HotkeyManager] Grant Accessibility permission in System Settings > Privacy & "
-                                    "Security > Accessibility to enable global hotkey"));
+        m_logger.log(PlatformWording::forLinux(
+            QStringLiteral("[HotkeyManager] Grant Accessibility permission in System Settings > Privacy & "
+                           "Security > Accessibility to enable global hotkey")));
         startAccessibilityPoll();
     }
 

@@ -139,8 +139,8 @@ void HotkeyManagerTest::startWithoutTrustPollsUntilGranted()
              QStringList({ kStartTrusted, u"[HotkeyManager] AXIsProcessTrusted() = false"_s,
                            u"[HotkeyManager] Strategy: Global hotkey UNAVAILABLE (Accessibility not granted) — only "
                            u"local monitor active"_s,
-                           u"[HotkeyManager] Grant Accessibility permission in System Settings > Privacy & Security > "
-                           u"Accessibility to enable global hotkey"_s,
+                           u"[HotkeyManager] Grant Accessibility permission in your desktop's accessibility settings "
+                           u"to enable global hotkey"_s,
                            u"[HotkeyManager] Started (globalMonitor=none, localMonitor=active, keyCode=2, "
                            u"mods=0x100000)"_s }));
 
