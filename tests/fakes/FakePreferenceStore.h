@@ -17,6 +17,7 @@ public:
 
     void putRaw(const QString &key, const QVariant &value) { m_values.insert(key, value); }
     QVariant raw(const QString &key) const { return m_values.value(key); }
+    QStringList keys() const { return m_values.keys(); }
     int writeCount() const { return m_writeCount; }
 
     bool contains(const QString &key) const override { return m_values.contains(key); }
