@@ -30,7 +30,7 @@ public:
 
     int add(const QVariantMap &attributes) override
     {
-        calls.append({QStringLiteral("add"), attributes});
+        calls.append({ QStringLiteral("add"), attributes });
         if (const auto status = scripted(attributes)) {
             return *status;
         }
@@ -38,28 +38,28 @@ public:
             return KeychainStatus::duplicateItem;
         }
         const QString group = attributes.value(KeychainAttribute::accessGroup, ownGroup).toString();
-        items.append({attributes.value(KeychainAttribute::service).toString(),
-                      attributes.value(KeychainAttribute::account).toString(), group,
-                      attributes.value(KeychainAttribute::data).toByteArray()});
+        items.append({ attributes.value(KeychainAttribute::service).toString(),
+                       attributes.value(KeychainAttribute::account).toString(), group,
+                       attributes.value(KeychainAttribute::data).toByteArray() });
         return KeychainStatus::success;
     }
 
     KeychainReadResult copyMatching(const QVariantMap &query) override
     {
-        calls.append({QStringLiteral("copyMatching"), query});
+        calls.append({ QStringLiteral("copyMatching"), query });
         if (const auto status = scripted(query)) {
-            return {*status, std::nullopt};
+            return { *status, std::nullopt };
         }
         const qsizetype index = find(query);
         if (index < 0) {
-            return {KeychainStatus::itemNotFound, std::nullopt};
+            return { KeychainStatus::itemNotFound, std::nullopt };
         }
-        return {KeychainStatus::success, items.at(index).data};
+        return { KeychainStatus::success, items.at(index).data };
     }
 
     int remove(const QVariantMap &query) override
     {
-        calls.append({QStringLiteral("remove"), query});
+        calls.append({ QStringLiteral("remove"), query });
         if (const auto status = scripted(query)) {
             return *status;
         }

@@ -4,8 +4,6 @@
 #include "core/ports/HttpTransport.h"
 #include "core/ports/Scheduler.h"
 
-#include <QCoro/QCoroSignal>
-
 namespace kavel {
 
 namespace {
@@ -186,7 +184,7 @@ QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> SupabaseAuthClient:
 {
     // One refresh at a time: a refresh token is single-use, so a second refresh with it would fail.
     while (m_refreshing) {
-        co_await qCoro(this, &SupabaseAuthClient::refreshFinished);
+        co_await RefreshWait { this };
     }
     if (!m_session) {
         co_return std::unexpected(failure(HostedAuthFailure::Kind::noSession, QStringLiteral("Missing session")));
@@ -197,7 +195,11 @@ QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> SupabaseAuthClient:
     m_refreshing = true;
     auto result = co_await refresh(*m_session);
     m_refreshing = false;
-    Q_EMIT refreshFinished();
+    // The waiters look again and find the refreshed session, or none.
+    const QList<std::coroutine_handle<>> waiters = std::exchange(m_refreshWaiters, {});
+    for (std::coroutine_handle<> waiter : waiters) {
+        waiter.resume();
+    }
     co_return result;
 }
 

@@ -3,10 +3,11 @@
 #include "core/account/SharedAuthLocalStorage.h"
 #include "core/ports/HostedAuthClient.h"
 
-#include <QObject>
+#include <QList>
 #include <QUrl>
 
 #include <chrono>
+#include <coroutine>
 
 namespace kavel {
 
@@ -15,10 +16,8 @@ class Scheduler;
 
 // The hosted authentication service's REST endpoints over HttpTransport. The session is kept as
 // JSON under sessionStorageKey and read back on creation, so a later process finds it.
-class SupabaseAuthClient : public QObject, public HostedAuthClient
+class SupabaseAuthClient : public HostedAuthClient
 {
-    Q_OBJECT
-
 public:
     static constexpr QLatin1StringView sessionStorageKey { "supabase-session" };
     // An access token this close to its expiry is refreshed before use.
@@ -37,11 +36,16 @@ public:
     static QByteArray encodeSession(const HostedSession &session);
     static std::optional<HostedSession> decodeSession(const QByteArray &json, const QDateTime &now);
 
-Q_SIGNALS:
-    // A refresh ended, well or not; callers that waited on it look again.
-    void refreshFinished();
-
 private:
+    // Suspends a caller until the refresh in flight has ended.
+    struct RefreshWait
+    {
+        SupabaseAuthClient *client;
+        bool await_ready() const noexcept { return !client->m_refreshing; }
+        void await_suspend(std::coroutine_handle<> handle) { client->m_refreshWaiters.append(handle); }
+        void await_resume() const noexcept { }
+    };
+
     QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> refresh(HostedSession session);
     QCoro::Task<std::expected<HttpResponse, HostedAuthFailure>> post(QString pathAndQuery, QByteArray body,
                                                                      std::optional<QString> accessToken);
@@ -55,6 +59,7 @@ private:
     Scheduler &m_scheduler;
     std::optional<HostedSession> m_session;
     bool m_refreshing = false;
+    QList<std::coroutine_handle<>> m_refreshWaiters;
 };
 
 } // namespace kavel

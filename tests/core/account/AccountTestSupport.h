@@ -13,16 +13,14 @@ namespace kavel {
 // Readable failures in QCOMPARE.
 inline char *toString(const AuthError &error)
 {
-    return QTest::toString(QStringLiteral("AuthError(%1: %2)")
-                               .arg(static_cast<int>(error.kind()))
-                               .arg(error.errorDescription()));
+    return QTest::toString(
+        QStringLiteral("AuthError(%1: %2)").arg(static_cast<int>(error.kind())).arg(error.errorDescription()));
 }
 
 namespace testing {
 
 // Starts a task and keeps its result where the test can look once the fakes have let it finish.
-template<typename T>
-std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task)
+template<typename T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task)
 {
     auto result = std::make_shared<std::optional<T>>();
     [](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {

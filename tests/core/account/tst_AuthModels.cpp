@@ -31,8 +31,8 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("createdAt");
 
         const QDateTime whole(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC);
-        QTest::newRow("fractional seconds") << userJson(R"("created_at":"2025-03-04T05:06:07.123Z")") << true
-                                            << whole.addMSecs(123);
+        QTest::newRow("fractional seconds")
+            << userJson(R"("created_at":"2025-03-04T05:06:07.123Z")") << true << whole.addMSecs(123);
         QTest::newRow("whole seconds") << userJson(R"("created_at":"2025-03-04T05:06:07Z")") << true << whole;
         QTest::newRow("zone offset") << userJson(R"("created_at":"2025-03-04T07:06:07+02:00")") << true << whole;
         QTest::newRow("microseconds") << userJson(R"("created_at":"2025-03-04T05:06:07.123456Z")") << true
@@ -55,8 +55,8 @@ private Q_SLOTS:
         QTest::newRow("date of the wrong type") << userJson(R"("created_at":true)") << false << QDateTime();
         QTest::newRow("no username") << QByteArray(R"({"id":"u1","email":"a@b.c","created_at":0})") << false
                                      << QDateTime();
-        QTest::newRow("id not a string") << QByteArray(R"({"id":1,"email":"a","username":"b","created_at":0})")
-                                         << false << QDateTime();
+        QTest::newRow("id not a string") << QByteArray(R"({"id":1,"email":"a","username":"b","created_at":0})") << false
+                                         << QDateTime();
     }
 
     void userDecoding()
@@ -75,8 +75,8 @@ private Q_SLOTS:
 
     void userRoundTripWritesSecondsUnderSnakeCaseOnly()
     {
-        const User user{QStringLiteral("u1"), QStringLiteral("a@b.c"), QStringLiteral("ann"),
-                        QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 250), Qt::UTC)};
+        const User user { QStringLiteral("u1"), QStringLiteral("a@b.c"), QStringLiteral("ann"),
+                          QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 250), Qt::UTC) };
         const nlohmann::json json = user.toJsonValue();
         QVERIFY(json.at("created_at").is_number());
         QVERIFY(!json.contains("createdAt"));
@@ -105,11 +105,11 @@ private Q_SLOTS:
 
     void absentOptionalsAreOmitted()
     {
-        QCOMPARE(JsonFields::dump(APIErrorResponse{QStringLiteral("bad"), std::nullopt, std::nullopt}.toJsonValue()),
+        QCOMPARE(JsonFields::dump(APIErrorResponse { QStringLiteral("bad"), std::nullopt, std::nullopt }.toJsonValue()),
                  QByteArray(R"({"error":"bad"})"));
-        QCOMPARE(JsonFields::dump(AppleSignInProfile{std::nullopt, QStringLiteral("ann")}.toJsonValue()),
+        QCOMPARE(JsonFields::dump(AppleSignInProfile { std::nullopt, QStringLiteral("ann") }.toJsonValue()),
                  QByteArray(R"({"username":"ann"})"));
-        const APIErrorResponse full{QStringLiteral("bad"), QStringLiteral("c"), QStringList{QStringLiteral("x")}};
+        const APIErrorResponse full { QStringLiteral("bad"), QStringLiteral("c"), QStringList { QStringLiteral("x") } };
         QCOMPARE(JsonFields::decode<APIErrorResponse>(JsonFields::dump(full.toJsonValue()), {}).value(), full);
     }
 
@@ -128,12 +128,13 @@ private Q_SLOTS:
                                       << "Network error. Please check your connection." << true << false;
         QTest::newRow("validationFailed empty") << AuthError::validationFailed({}) << ""
                                                 << "Please check your input and try again." << false << false;
-        QTest::newRow("validationFailed two") << AuthError::validationFailed({QStringLiteral("A"), QStringLiteral("B")})
-                                              << "A, B" << "A" << false << false;
+        QTest::newRow("validationFailed two")
+            << AuthError::validationFailed({ QStringLiteral("A"), QStringLiteral("B") }) << "A, B"
+            << "A" << false << false;
         QTest::newRow("serverError") << AuthError::serverError(502) << "Server error (502)"
                                      << "Server error. Please try again later." << true << false;
-        QTest::newRow("decodingError") << AuthError::decodingError(QStringLiteral("x"))
-                                       << "Failed to parse response: x" << unexpected << false << false;
+        QTest::newRow("decodingError") << AuthError::decodingError(QStringLiteral("x")) << "Failed to parse response: x"
+                                       << unexpected << false << false;
         QTest::newRow("missingProviderCredential")
             << AuthError::missingProviderCredential(ExternalAuthProvider::apple) << "Missing credentials for Apple"
             << "The selected sign-in provider did not return usable credentials." << false << false;

@@ -23,18 +23,18 @@ const QByteArray authResponse
 
 HostedAuthFailure hosted(const QString &description)
 {
-    return HostedAuthFailure{HostedAuthFailure::Kind::rejected, description, std::nullopt};
+    return HostedAuthFailure { HostedAuthFailure::Kind::rejected, description, std::nullopt };
 }
 } // namespace
 
 struct Fixture
 {
     FakeScheduler scheduler;
-    FakeHttpTransport transport{&scheduler};
+    FakeHttpTransport transport { &scheduler };
     FakeRandom random;
-    AuthRequestRunner runner{transport, scheduler, random};
+    AuthRequestRunner runner { transport, scheduler, random };
 
-    auto run() { return start(runner.executeRequest<AuthResponse>(HttpRequest{})); }
+    auto run() { return start(runner.executeRequest<AuthResponse>(HttpRequest {})); }
     // Lets every back-off wait pass.
     void finishWaits()
     {
@@ -55,33 +55,37 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<AuthError>("expected");
 
-        const auto v = [](const char *text) { return AuthError::validationFailed({QString::fromUtf8(text)}); };
-        QTest::newRow("409 email") << 409 << QByteArray(R"({"error":"Email is taken"})") << AuthError::of(K::emailAlreadyRegistered);
-        QTest::newRow("409 email and username") << 409 << QByteArray(R"({"error":"username or EMAIL exists"})")
-                                                << AuthError::of(K::emailAlreadyRegistered);
+        const auto v = [](const char *text) { return AuthError::validationFailed({ QString::fromUtf8(text) }); };
+        QTest::newRow("409 email") << 409 << QByteArray(R"({"error":"Email is taken"})")
+                                   << AuthError::of(K::emailAlreadyRegistered);
+        QTest::newRow("409 email and username")
+            << 409 << QByteArray(R"({"error":"username or EMAIL exists"})") << AuthError::of(K::emailAlreadyRegistered);
         QTest::newRow("409 username") << 409 << QByteArray(R"({"error":"Username is taken"})")
                                       << AuthError::of(K::usernameAlreadyTaken);
         QTest::newRow("409 neither") << 409 << QByteArray(R"({"error":"E-Mail conflict"})") << v("E-Mail conflict");
         QTest::newRow("401 missing bearer") << 401 << QByteArray(R"({"error":"x","code":"auth_missing_bearer_token"})")
                                             << AuthError::of(K::notAuthenticated);
-        QTest::newRow("401 session expired") << 401 << QByteArray(R"({"error":"x","code":"auth_session_expired"})")
-                                             << AuthError::of(K::tokenExpired);
-        for (const char *code : {"auth_invalid_token", "auth_invalid_provider_claims", "auth_invalid_or_expired_token",
-                                 "auth_user_not_found", "auth_external_identity_rejected"}) {
-            QTest::addRow("401 %s", code) << 401 << QByteArray(R"({"error":"Invalid thing","code":"%1"})").replace("%1", code)
-                                          << AuthError::of(K::unauthorized);
+        QTest::newRow("401 session expired")
+            << 401 << QByteArray(R"({"error":"x","code":"auth_session_expired"})") << AuthError::of(K::tokenExpired);
+        for (const char *code : { "auth_invalid_token", "auth_invalid_provider_claims", "auth_invalid_or_expired_token",
+                                  "auth_user_not_found", "auth_external_identity_rejected" }) {
+            QTest::addRow("401 %s", code)
+                << 401 << QByteArray(R"({"error":"Invalid thing","code":"%1"})").replace("%1", code)
+                << AuthError::of(K::unauthorized);
         }
-        QTest::newRow("401 invalid, any case") << 401 << QByteArray(R"({"error":"INVALID password"})")
-                                               << AuthError::of(K::invalidCredentials);
-        QTest::newRow("401 unknown code, invalid") << 401 << QByteArray(R"({"error":"Invalid","code":"other"})")
-                                                   << AuthError::of(K::invalidCredentials);
-        QTest::newRow("401 expired") << 401 << QByteArray(R"({"error":"Token expired"})") << AuthError::of(K::tokenExpired);
-        QTest::newRow("401 invalid and expired") << 401 << QByteArray(R"({"error":"invalid: expired"})")
-                                                 << AuthError::of(K::tokenExpired);
-        QTest::newRow("401 neither") << 401 << QByteArray(R"({"error":"who are you"})") << AuthError::of(K::unauthorized);
+        QTest::newRow("401 invalid, any case")
+            << 401 << QByteArray(R"({"error":"INVALID password"})") << AuthError::of(K::invalidCredentials);
+        QTest::newRow("401 unknown code, invalid")
+            << 401 << QByteArray(R"({"error":"Invalid","code":"other"})") << AuthError::of(K::invalidCredentials);
+        QTest::newRow("401 expired") << 401 << QByteArray(R"({"error":"Token expired"})")
+                                     << AuthError::of(K::tokenExpired);
+        QTest::newRow("401 invalid and expired")
+            << 401 << QByteArray(R"({"error":"invalid: expired"})") << AuthError::of(K::tokenExpired);
+        QTest::newRow("401 neither") << 401 << QByteArray(R"({"error":"who are you"})")
+                                     << AuthError::of(K::unauthorized);
         QTest::newRow("401 not JSON") << 401 << QByteArray("<html>") << AuthError::of(K::unauthorized);
         QTest::newRow("400 details") << 400 << QByteArray(R"({"error":"bad","details":["A","B"]})")
-                                     << AuthError::validationFailed({QStringLiteral("A"), QStringLiteral("B")});
+                                     << AuthError::validationFailed({ QStringLiteral("A"), QStringLiteral("B") });
         QTest::newRow("400 no details") << 400 << QByteArray(R"({"error":"Bad Input"})") << v("Bad Input");
         QTest::newRow("503 JSON") << 503 << QByteArray(R"({"error":"down"})") << AuthError::of(K::serviceUnavailable);
         QTest::newRow("503 unreadable") << 503 << QByteArray("") << AuthError::of(K::serviceUnavailable);
@@ -89,8 +93,8 @@ private Q_SLOTS:
         QTest::newRow("502 unreadable") << 502 << QByteArray("bad gateway") << AuthError::serverError(502);
         QTest::newRow("404 JSON") << 404 << QByteArray(R"({"error":"No route"})") << v("No route");
         QTest::newRow("404 unreadable") << 404 << QByteArray("nope") << AuthError::of(K::invalidResponse);
-        QTest::newRow("JSON without error member") << 400 << QByteArray(R"({"message":"x"})")
-                                                   << AuthError::of(K::invalidResponse);
+        QTest::newRow("JSON without error member")
+            << 400 << QByteArray(R"({"message":"x"})") << AuthError::of(K::invalidResponse);
     }
 
     void errorBodies()
@@ -117,8 +121,8 @@ private Q_SLOTS:
         QTest::newRow("409 is not") << 409 << QByteArray(R"({"error":"email"})")
                                     << AuthError::of(K::emailAlreadyRegistered) << 1;
         QTest::newRow("200 without user is not")
-            << 200 << QByteArray(R"({"token":"t"})") << AuthError::decodingError(QStringLiteral("Missing member \"user\""))
-            << 1;
+            << 200 << QByteArray(R"({"token":"t"})")
+            << AuthError::decodingError(QStringLiteral("Missing member \"user\"")) << 1;
     }
 
     void attemptsPerAnswer()
@@ -129,11 +133,13 @@ private Q_SLOTS:
         QFETCH(int, attempts);
 
         Fixture f;
-        f.transport.responder = [&](const HttpRequest &) { return FakeHttpTransport::Reply{HttpResponse{status, {}, body}}; };
+        f.transport.responder = [&](const HttpRequest &) {
+            return FakeHttpTransport::Reply { HttpResponse { status, {}, body } };
+        };
         auto result = f.run();
         f.finishWaits();
         QVERIFY(result->has_value());
-        QCOMPARE((*result)->error(), expected);
+        QCOMPARE(result->value().error(), expected);
         QCOMPARE(f.transport.requests.size(), attempts);
     }
 
@@ -144,8 +150,8 @@ private Q_SLOTS:
         f.transport.respond(200, authResponse);
         auto result = f.run();
         f.finishWaits();
-        QCOMPARE((*result)->value().token, QStringLiteral("tok"));
-        QCOMPARE((*result)->value().user.username, QStringLiteral("ann"));
+        QCOMPARE(result->value().value().token, QStringLiteral("tok"));
+        QCOMPARE(result->value().value().user.username, QStringLiteral("ann"));
         QCOMPARE(f.transport.requests.size(), 2);
     }
 
@@ -166,14 +172,14 @@ private Q_SLOTS:
         QVERIFY(!result->has_value());
         f.scheduler.advance(1ms);
         QCOMPARE(f.transport.requests.size(), 3);
-        QCOMPARE((*result)->error(), AuthError::of(K::timeout));
+        QCOMPARE(result->value().error(), AuthError::of(K::timeout));
         QCOMPARE(f.scheduler.pendingCount(), 0);
     }
 
     void backoffIsJitteredByAFifth()
     {
         Fixture f;
-        f.random.fractions = {0.0, 1.0, 0.0, 1.0};
+        f.random.fractions = { 0.0, 1.0, 0.0, 1.0 };
         QCOMPARE(f.runner.calculateBackoffDelay(1), 800ms);
         QCOMPARE(f.runner.calculateBackoffDelay(1), 1200ms);
         QCOMPARE(f.runner.calculateBackoffDelay(2), 1600ms);
@@ -202,7 +208,7 @@ private Q_SLOTS:
     {
         QFETCH(TransportError::Kind, kind);
         QFETCH(AuthError, expected);
-        QCOMPARE(AuthRequestRunner::classifyURLError(TransportError{kind, QStringLiteral("described")}), expected);
+        QCOMPARE(AuthRequestRunner::classifyURLError(TransportError { kind, QStringLiteral("described") }), expected);
     }
 
     void restoreFailures_data()
@@ -225,11 +231,11 @@ private Q_SLOTS:
     {
         QFETCH(int, row);
         QFETCH(AuthError, expected);
-        const QList<ProviderSessionFailure> failures{
+        const QList<ProviderSessionFailure> failures {
             AuthError::serverError(500),
             AuthError::of(K::invalidResponse),
-            HostedAuthFailure{HostedAuthFailure::Kind::transport, QStringLiteral("jwt"),
-                              TransportError{TransportError::Kind::timedOut, QStringLiteral("jwt")}},
+            HostedAuthFailure { HostedAuthFailure::Kind::transport, QStringLiteral("jwt"),
+                                TransportError { TransportError::Kind::timedOut, QStringLiteral("jwt") } },
             hosted(QStringLiteral("The request Timed Out")),
             hosted(QStringLiteral("Network unreachable")),
             hosted(QStringLiteral("Refresh token REVOKED")),

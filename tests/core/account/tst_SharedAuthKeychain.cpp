@@ -94,17 +94,19 @@ private Q_SLOTS:
         FakeKeychain keychain;
         SharedAuthKeychain shared(keychain, service, group);
 
-        keychain.queuedStatuses = {KeychainStatus::success, KeychainStatus::notAvailable};
-        QCOMPARE(shared.store("v", key).error(), AuthError::keychainError(QStringLiteral("Failed to save token: -25291")));
+        keychain.queuedStatuses = { KeychainStatus::success, KeychainStatus::notAvailable };
+        QCOMPARE(shared.store("v", key).error(),
+                 AuthError::keychainError(QStringLiteral("Failed to save token: -25291")));
 
-        keychain.queuedStatuses = {KeychainStatus::notAvailable};
+        keychain.queuedStatuses = { KeychainStatus::notAvailable };
         QCOMPARE(shared.retrieve(key).error(), AuthError::keychainError(QStringLiteral("Token not found: -25291")));
 
-        keychain.queuedStatuses = {KeychainStatus::notAvailable};
-        QCOMPARE(shared.remove(key).error(), AuthError::keychainError(QStringLiteral("Failed to delete token: -25291")));
+        keychain.queuedStatuses = { KeychainStatus::notAvailable };
+        QCOMPARE(shared.remove(key).error(),
+                 AuthError::keychainError(QStringLiteral("Failed to delete token: -25291")));
 
         // A retry without the group that fails reports the final status.
-        keychain.queuedStatuses = {KeychainStatus::missingEntitlement, KeychainStatus::notAvailable};
+        keychain.queuedStatuses = { KeychainStatus::missingEntitlement, KeychainStatus::notAvailable };
         QCOMPARE(shared.retrieve(key).error(), AuthError::keychainError(QStringLiteral("Token not found: -25291")));
     }
 
@@ -113,7 +115,7 @@ private Q_SLOTS:
         class NoDataKeychain : public FakeKeychain
         {
         public:
-            KeychainReadResult copyMatching(const QVariantMap &) override { return {KeychainStatus::success, {}}; }
+            KeychainReadResult copyMatching(const QVariantMap &) override { return { KeychainStatus::success, {} }; }
         } keychain;
         SharedAuthKeychain shared(keychain, service, group);
         QCOMPARE(shared.retrieve(key).error(), AuthError::keychainError(QStringLiteral("Invalid token data")));
