@@ -190,7 +190,8 @@ QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> SupabaseAuthClient:
         co_return std::unexpected(failure(HostedAuthFailure::Kind::noSession, QStringLiteral("Missing session")));
     }
     if (m_scheduler.now().secsTo(m_session->expiresAt) > refreshMargin.count()) {
-        co_return *m_session;
+        // A copy: QCoro 0.8 moves from an lvalue of another type handed to co_return.
+        co_return HostedSession(*m_session);
     }
     m_refreshing = true;
     auto result = co_await refresh(*m_session);

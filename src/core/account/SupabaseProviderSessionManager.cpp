@@ -46,7 +46,10 @@ std::optional<ExternalAuthProvider> SupabaseProviderSessionManager::resolveProvi
 
 std::optional<HostedSession> SupabaseProviderSessionManager::currentSession() const
 {
-    return m_client ? m_client->currentSession() : std::nullopt;
+    if (!m_client) {
+        return std::nullopt;
+    }
+    return m_client->currentSession();
 }
 
 std::optional<QString> SupabaseProviderSessionManager::currentAccessToken() const

@@ -142,6 +142,8 @@ private Q_SLOTS:
         auto result = start(client->validSession());
         QCOMPARE(result->value().value().accessToken, refreshes ? QStringLiteral("new") : QStringLiteral("old"));
         QCOMPARE(f.transport.requests.size(), refreshes ? 1 : 0);
+        // Handing out the session leaves the one held intact.
+        QCOMPARE(client->currentSession()->accessToken, result->value()->accessToken);
         if (refreshes) {
             const HttpRequest &request = f.transport.requests.first();
             QCOMPARE(request.url,
