@@ -7,6 +7,17 @@
 
 namespace kavel::testing {
 
+// The value of a request header, empty when it is absent.
+inline QByteArray header(const HttpRequest &request, const char *name)
+{
+    for (const auto &[key, value] : request.headers) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return {};
+}
+
 // Answers by route ("POST /auth/me", "POST /auth/v1/token?grant_type=refresh_token"): each route
 // answers its queued replies in turn and then repeats the last one. Unrouted requests fail to connect.
 class ScriptedAuthServer
@@ -18,10 +29,13 @@ public:
         transport.responder = [this](const HttpRequest &request) { return answer(request); };
     }
 
-    void on(const QString &route, int status, const QByteArray &body)
+    void on(const QString &route, int status, const QByteArray &body,
+            std::chrono::milliseconds delay = std::chrono::milliseconds(0))
     {
-        m_routes[route].append(FakeHttpTransport::Reply { HttpResponse { status, {}, body } });
+        m_routes[route].append(FakeHttpTransport::Reply { HttpResponse { status, {}, body }, delay });
     }
+    // Forgets the route's replies.
+    void reset(const QString &route) { m_routes.remove(route); }
     void failOn(const QString &route, TransportError::Kind kind)
     {
         m_routes[route].append(

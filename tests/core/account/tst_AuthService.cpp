@@ -1,4 +1,5 @@
 #include "AccountTestSupport.h"
+#include "AuthServiceFixture.h"
 #include "ScriptedAuthServer.h"
 
 #include "FakeHttpTransport.h"
@@ -21,94 +22,8 @@ using namespace std::chrono_literals;
 namespace {
 
 using K = AuthError::Kind;
-const QString hostedToken = QStringLiteral("POST /auth/v1/token?grant_type=id_token");
-const QString hostedRefresh = QStringLiteral("POST /auth/v1/token?grant_type=refresh_token");
-const QString hostedLogout = QStringLiteral("POST /auth/v1/logout?scope=global");
-const QString me = QStringLiteral("GET /v1/auth/me");
-const QString external = QStringLiteral("POST /v1/auth/external");
-const QString backendLogout = QStringLiteral("POST /v1/auth/logout");
-const QString legacyAccount = QStringLiteral("auth-token");
-const QString sessionAccount = QStringLiteral("supabase-session");
-
-QByteArray hostedSession(const QString &access, const QString &refresh, int expiresIn = 3600)
-{
-    return QStringLiteral(R"({"access_token":"%1","refresh_token":"%2","expires_in":%3,)"
-                          R"("user":{"id":"uid","email":"g@x.y","app_metadata":{"provider":"google"}}})")
-        .arg(access, refresh)
-        .arg(expiresIn)
-        .toUtf8();
-}
-
-const QByteArray meBody
-    = R"({"user":{"id":"u1","email":"g@x.y","username":"gina","created_at":"2025-03-04T05:06:07Z"},"auth":{"provider":"google"}})";
-const QByteArray authResponse
-    = R"({"token":"dev-token","user":{"id":"d1","email":"dev@x.local","username":"dev_x","created_at":0}})";
-
-QByteArray header(const HttpRequest &request, const char *name)
-{
-    for (const auto &[key, value] : request.headers) {
-        if (key == name) {
-            return value;
-        }
-    }
-    return {};
-}
 
 } // namespace
-
-struct Fixture
-{
-    FakeScheduler scheduler;
-    FakeHttpTransport transport { &scheduler };
-    ScriptedAuthServer server { transport };
-    FakeRandom random;
-    FakeKeychain keychain;
-    std::unique_ptr<AuthService> service;
-
-    explicit Fixture(bool configured = true) { build(configured); }
-
-    void build(bool configured = true)
-    {
-        service.reset();
-        SupabaseExternalAuthConfiguration configuration;
-        if (configured) {
-            configuration = { QUrl(QStringLiteral("https://hosted.example")), QStringLiteral("anon") };
-        }
-        service = std::make_unique<AuthService>(AuthService::Dependencies {
-            QUrl(QStringLiteral("https://api.example/v1")), transport, scheduler, random, keychain,
-            std::make_unique<SupabaseProviderSessionManager>(
-                configuration,
-                SharedAuthKeychain(keychain, QString(AuthKeychainIdentifiers::service),
-                                   QString(AuthKeychainIdentifiers::accessGroup)),
-                transport, scheduler),
-            nullptr });
-    }
-
-    // A hosted session left by an earlier process, then a fresh service that finds it.
-    void storeHostedSession(int expiresIn)
-    {
-        const auto session = SupabaseAuthClient::decodeSession(
-            hostedSession(QStringLiteral("stored-access"), QStringLiteral("stored-refresh"), expiresIn),
-            scheduler.now());
-        keychain.items.append({ QString(AuthKeychainIdentifiers::service), sessionAccount,
-                                QString(AuthKeychainIdentifiers::accessGroup),
-                                SupabaseAuthClient::encodeSession(*session) });
-        build();
-    }
-    void storeLegacy(const QByteArray &value)
-    {
-        keychain.items.append({ QString(AuthKeychainIdentifiers::service), legacyAccount,
-                                QString(AuthKeychainIdentifiers::accessGroup), value });
-        build();
-    }
-    // Lets every back-off wait pass.
-    void finishWaits()
-    {
-        for (int i = 0; i < 6; ++i) {
-            scheduler.advance(10s);
-        }
-    }
-};
 
 class tst_AuthService : public QObject
 {
@@ -153,7 +68,7 @@ private Q_SLOTS:
 
     void developmentSignInKeepsTheLegacyRecord()
     {
-        Fixture f;
+        AuthServiceFixture f;
         f.server.on(external, 200, authResponse);
         auto result = start(f.service->signIn(
             ExternalAuthSignInRequest::developmentLocal(QStringLiteral("dev@x.local"), QStringLiteral("dev_x"))));
@@ -178,7 +93,7 @@ private Q_SLOTS:
 
     void developmentLoginAndSignupEndpoints()
     {
-        Fixture f;
+        AuthServiceFixture f;
         f.server.on(QStringLiteral("POST /v1/auth/signup"), 200, authResponse);
         auto signup = start(f.service->signIn(ExternalAuthSignInRequest::developmentSignup(
             QStringLiteral(" A@b.c"), QStringLiteral("ann"), QStringLiteral("pw"))));
@@ -194,7 +109,7 @@ private Q_SLOTS:
 
     void legacyBareTokenIsADevelopmentSession()
     {
-        Fixture f;
+        AuthServiceFixture f;
         f.storeLegacy("plain-token");
         QCOMPARE(f.service->authToken(), QStringLiteral("plain-token"));
         QCOMPARE(f.service->currentProvider(), ExternalAuthProvider::developmentMock);
@@ -208,7 +123,7 @@ private Q_SLOTS:
 
     void hostedSessionTokenComesFirst()
     {
-        Fixture f;
+        AuthServiceFixture f;
         f.keychain.items.append({ QString(AuthKeychainIdentifiers::service), legacyAccount,
                                   QString(AuthKeychainIdentifiers::accessGroup), "legacy-token" });
         f.storeHostedSession(3600);
@@ -218,7 +133,7 @@ private Q_SLOTS:
 
     void googleSignInThroughTheHostedService()
     {
-        Fixture f;
+        AuthServiceFixture f;
         f.storeLegacy(R"({"provider":"developmentMock","token":"old"})");
         f.server.on(hostedToken, 200, hostedSession(QStringLiteral("access-1"), QStringLiteral("refresh-1")));
         f.server.on(me, 200, meBody);
@@ -237,7 +152,7 @@ private Q_SLOTS:
 
     void signInUndoneWhenTheBackendRefusesTheUser()
     {
-        Fixture f;
+        AuthServiceFixture f;
         f.server.on(hostedToken, 200, hostedSession(QStringLiteral("access-1"), QStringLiteral("refresh-1")));
         f.server.on(me, 401, R"({"error":"rejected","code":"auth_external_identity_rejected"})");
         auto result = start(f.service->signIn(
@@ -249,7 +164,7 @@ private Q_SLOTS:
 
     void hostedRefusalPassesThroughUnchanged()
     {
-        Fixture f;
+        AuthServiceFixture f;
         f.server.on(hostedToken, 400, R"({"error_description":"Bad ID token"})");
         auto result = start(
             f.service->signIn(ExternalAuthSignInRequest::google(QStringLiteral("t"), std::nullopt, std::nullopt)));
@@ -286,7 +201,7 @@ private Q_SLOTS:
         QFETCH(bool, restored);
         QFETCH(bool, sessionKept);
 
-        Fixture f;
+        AuthServiceFixture f;
         f.storeHostedSession(expiresIn);
         if (failingRoute != hostedRefresh) {
             f.server.on(hostedRefresh, 200, hostedSession(QStringLiteral("refreshed"), QStringLiteral("refresh-2")));
@@ -317,7 +232,7 @@ private Q_SLOTS:
 
     void nothingStoredMeansNoRequest()
     {
-        Fixture f;
+        AuthServiceFixture f;
         auto user = start(f.service->restoreSession());
         QCOMPARE(user->value(), std::nullopt);
         auto token = start(f.service->validBearerToken());
@@ -329,7 +244,7 @@ private Q_SLOTS:
 
     void logoutEndsBothSessionsWhateverTheAnswers()
     {
-        Fixture f;
+        AuthServiceFixture f;
         f.storeHostedSession(3600);
         f.keychain.items.append({ QString(AuthKeychainIdentifiers::service), legacyAccount,
                                   QString(AuthKeychainIdentifiers::accessGroup), "legacy" });
@@ -346,7 +261,7 @@ private Q_SLOTS:
 
     void unconfiguredHostedServiceStillServesDevelopment()
     {
-        Fixture f(false);
+        AuthServiceFixture f(false);
         auto google = start(
             f.service->signIn(ExternalAuthSignInRequest::google(QStringLiteral("t"), std::nullopt, std::nullopt)));
         QCOMPARE(std::get<AuthError>(google->value().error()),
@@ -359,7 +274,7 @@ private Q_SLOTS:
 
     void failingKeychainFailsTheDevelopmentSignIn()
     {
-        Fixture f;
+        AuthServiceFixture f;
         f.server.on(external, 200, authResponse);
         f.keychain.queuedStatuses = { KeychainStatus::success, KeychainStatus::notAvailable };
         auto result = start(

@@ -1,4 +1,5 @@
 #include "AccountTestSupport.h"
+#include "ScriptedAuthServer.h"
 
 #include "FakeHttpTransport.h"
 #include "FakeKeychain.h"
@@ -31,16 +32,6 @@ QByteArray sessionJson(const QString &access, const QString &refresh, int expire
         .arg(expiresIn)
         .arg(QString::fromUtf8(appMetadata), QString::fromUtf8(identities))
         .toUtf8();
-}
-
-QByteArray header(const HttpRequest &request, const char *name)
-{
-    for (const auto &[key, value] : request.headers) {
-        if (key == name) {
-            return value;
-        }
-    }
-    return {};
 }
 
 // The body with its members in name order.
