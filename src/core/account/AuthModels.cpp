@@ -27,13 +27,6 @@ std::expected<User, QString> requiredUser(const nlohmann::json &json, const QDat
     return User::fromJsonValue(*it, decodingTime);
 }
 
-void putOptional(nlohmann::json &json, const char *key, const std::optional<QString> &value)
-{
-    if (value) {
-        json[key] = JsonFields::toStd(*value);
-    }
-}
-
 } // namespace
 
 std::expected<AuthSession, QString> AuthSession::fromJsonValue(const nlohmann::json &json,
@@ -122,48 +115,6 @@ AuthenticatedUserResponse::fromJsonValue(const nlohmann::json &json, const QDate
     return response;
 }
 
-std::expected<APIErrorResponse, QString> APIErrorResponse::fromJsonValue(const nlohmann::json &json, const QDateTime &)
-{
-    auto error = JsonFields::requiredString(json, "error");
-    if (!error) {
-        return std::unexpected(error.error());
-    }
-    auto code = JsonFields::optionalString(json, "code");
-    if (!code) {
-        return std::unexpected(code.error());
-    }
-    APIErrorResponse response { *error, *code, std::nullopt };
-    const auto details = json.find("details");
-    if (details != json.end() && !details->is_null()) {
-        if (!details->is_array()) {
-            return std::unexpected(QStringLiteral("Member \"details\" is not a list"));
-        }
-        QStringList messages;
-        for (const auto &entry : *details) {
-            if (!entry.is_string()) {
-                return std::unexpected(QStringLiteral("Member \"details\" holds a value that is not a string"));
-            }
-            messages.append(JsonFields::fromStd(entry.get<std::string>()));
-        }
-        response.details = messages;
-    }
-    return response;
-}
-
-nlohmann::json APIErrorResponse::toJsonValue() const
-{
-    nlohmann::json json { { "error", JsonFields::toStd(error) } };
-    putOptional(json, "code", code);
-    if (details) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const QString &entry : *details) {
-            list.push_back(JsonFields::toStd(entry));
-        }
-        json["details"] = list;
-    }
-    return json;
-}
-
 std::expected<AppleSignInProfile, QString> AppleSignInProfile::fromJsonValue(const nlohmann::json &json,
                                                                              const QDateTime &)
 {
@@ -181,8 +132,8 @@ std::expected<AppleSignInProfile, QString> AppleSignInProfile::fromJsonValue(con
 nlohmann::json AppleSignInProfile::toJsonValue() const
 {
     nlohmann::json json = nlohmann::json::object();
-    putOptional(json, "email", email);
-    putOptional(json, "username", username);
+    JsonFields::putOptionalString(json, "email", email);
+    JsonFields::putOptionalString(json, "username", username);
     return json;
 }
 

@@ -62,19 +62,6 @@ struct AuthenticatedUserResponse
                                                                            const QDateTime &decodingTime);
 };
 
-// The backend's generic failure body.
-struct APIErrorResponse
-{
-    QString error;
-    std::optional<QString> code;
-    std::optional<QStringList> details;
-
-    static std::expected<APIErrorResponse, QString> fromJsonValue(const nlohmann::json &json, const QDateTime &);
-    nlohmann::json toJsonValue() const;
-
-    friend bool operator==(const APIErrorResponse &, const APIErrorResponse &) = default;
-};
-
 // What the provider session manager hands back after a sign-in or restore.
 struct ProviderAuthSession
 {

@@ -1,6 +1,6 @@
 #include "core/account/AuthRequestRunner.h"
 
-#include "core/account/AuthModels.h"
+#include "core/account/APIErrorResponse.h"
 
 #include <cmath>
 

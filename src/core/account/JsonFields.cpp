@@ -43,4 +43,11 @@ QByteArray dump(const nlohmann::json &value)
     return QByteArray::fromStdString(value.dump());
 }
 
+void putOptionalString(nlohmann::json &object, const char *key, const std::optional<QString> &value)
+{
+    if (value) {
+        object[key] = toStd(*value);
+    }
+}
+
 } // namespace kavel::JsonFields

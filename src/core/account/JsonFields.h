@@ -29,6 +29,8 @@ std::expected<std::optional<QString>, QString> optionalString(const nlohmann::js
 // Parses bytes as a JSON object.
 std::expected<nlohmann::json, QString> parseObject(const QByteArray &bytes);
 QByteArray dump(const nlohmann::json &value);
+// Writes the member only when there is a value; absent optionals are omitted, never null.
+void putOptionalString(nlohmann::json &object, const char *key, const std::optional<QString> &value);
 
 // Decodes bytes into a record that offers fromJsonValue(json, decodingTime).
 template<typename Record> std::expected<Record, QString> decode(const QByteArray &bytes, const QDateTime &decodingTime)

@@ -1,5 +1,6 @@
 #include "AccountTestSupport.h"
 
+#include "core/account/APIErrorResponse.h"
 #include "core/account/AuthModels.h"
 #include "core/account/JsonFields.h"
 
