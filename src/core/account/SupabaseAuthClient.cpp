@@ -177,7 +177,12 @@ SupabaseAuthClient::signInWithIdToken(QString provider, QString idToken, std::op
     if (response->status >= 300) {
         co_return std::unexpected(failure(HostedAuthFailure::Kind::rejected, serviceMessage(response->body)));
     }
-    co_return keep(*response);
+    auto session = keep(*response);
+    if (!session && session.error().kind == HostedAuthFailure::Kind::storage) {
+        // A sign-in that cannot be kept has not happened; a refresh keeps its session in memory instead.
+        m_session.reset();
+    }
+    co_return session;
 }
 
 QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> SupabaseAuthClient::validSession()

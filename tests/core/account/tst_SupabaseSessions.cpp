@@ -112,6 +112,18 @@ private Q_SLOTS:
         QVERIFY(f.keychain.items.isEmpty());
     }
 
+    void signInThatCannotBeKeptLeavesNoSession()
+    {
+        Fixture f;
+        auto client = f.client();
+        f.keychain.accessGroupStatus = KeychainStatus::notAvailable;
+        f.transport.respond(200, sessionJson(QStringLiteral("access-1"), QStringLiteral("refresh-1")));
+        auto result = start(client->signInWithIdToken(QStringLiteral("google"), QStringLiteral("t"), std::nullopt));
+        QCOMPARE(result->value().error().kind, HostedAuthFailure::Kind::storage);
+        QCOMPARE(result->value().error().description, QStringLiteral("Keychain error: Failed to save token: -25291"));
+        QVERIFY(!client->currentSession());
+    }
+
     void validSessionRefreshesOnlyNearExpiry_data()
     {
         QTest::addColumn<int>("expiresIn");
