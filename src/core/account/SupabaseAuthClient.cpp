@@ -146,6 +146,10 @@ std::expected<HostedSession, HostedAuthFailure> SupabaseAuthClient::keep(const H
         return std::unexpected(failure(HostedAuthFailure::Kind::invalidResponse,
                                        QStringLiteral("The hosted auth service answered without a session")));
     }
+    if (m_retired) {
+        // Signed out meanwhile: the answer must not bring the session back.
+        return *session;
+    }
     m_session = session;
     if (auto stored = m_storage.store(sessionStorageKey, encodeSession(*session)); !stored) {
         return std::unexpected(failure(HostedAuthFailure::Kind::storage, stored.error().errorDescription()));
@@ -157,6 +161,12 @@ void SupabaseAuthClient::forget()
 {
     m_session.reset();
     (void)m_storage.remove(sessionStorageKey);
+}
+
+void SupabaseAuthClient::retire()
+{
+    m_retired = true;
+    forget();
 }
 
 QCoro::Task<std::expected<HostedSession, HostedAuthFailure>>

@@ -31,6 +31,7 @@ public:
     std::optional<HostedSession> currentSession() const override { return m_session; }
     QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> validSession() override;
     QCoro::Task<std::expected<void, HostedAuthFailure>> signOut() override;
+    void retire() override;
 
     // The session's JSON form, as the service sends it and as it is stored.
     static QByteArray encodeSession(const HostedSession &session);
@@ -59,6 +60,7 @@ private:
     Scheduler &m_scheduler;
     std::optional<HostedSession> m_session;
     bool m_refreshing = false;
+    bool m_retired = false;
     QList<std::coroutine_handle<>> m_refreshWaiters;
 };
 

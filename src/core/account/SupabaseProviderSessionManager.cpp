@@ -122,6 +122,9 @@ QCoro::Task<std::expected<void, ProviderSessionFailure>> SupabaseProviderSession
 
 void SupabaseProviderSessionManager::clearLocalSession()
 {
+    if (m_client) {
+        m_client->retire();
+    }
     (void)m_keychain.remove(QString(SupabaseAuthClient::sessionStorageKey));
     m_client = makeClient(m_configuration, m_keychain, m_transport, m_scheduler);
 }

@@ -61,6 +61,8 @@ public:
     virtual QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> validSession() = 0;
     // Ends every session of the user and forgets the stored one.
     virtual QCoro::Task<std::expected<void, HostedAuthFailure>> signOut() = 0;
+    // Forgets the session here without telling the service; answers still in flight are not kept.
+    virtual void retire() = 0;
 };
 
 } // namespace kavel

@@ -326,6 +326,21 @@ private Q_SLOTS:
         QVERIFY(f.keychain.items.isEmpty());
     }
 
+    // A refresh that answers after the session was cleared must not bring it back.
+    void clearedSessionStaysClearedWhenALateRefreshAnswers()
+    {
+        Fixture f;
+        f.storeSession(sessionJson(QStringLiteral("old"), QStringLiteral("refresh-1"), -10));
+        auto manager = f.manager();
+        f.transport.respond(200, sessionJson(QStringLiteral("new"), QStringLiteral("refresh-2")), 100ms);
+        auto restore = start(manager.restoreSession());
+        manager.clearLocalSession();
+        f.scheduler.advance(100ms);
+        QCOMPARE(restore->value()->accessToken, QStringLiteral("new"));
+        QVERIFY(!manager.hasSession());
+        QVERIFY(f.keychain.items.isEmpty());
+    }
+
     void noopManagerRefusesEverything()
     {
         NoopExternalProviderSessionManager noop;
