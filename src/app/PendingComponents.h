@@ -24,7 +24,7 @@ class UnavailableHotkeyWatcher : public HotkeyWatching
 public:
     explicit UnavailableHotkeyWatcher(Logger &logger);
     void start() override;
-    void stop() override { }
+    void stop() override {}
     bool isRunning() const override { return false; }
 
 private:
@@ -36,7 +36,7 @@ class UnavailableClipboardWatcher : public ClipboardWatching
 public:
     explicit UnavailableClipboardWatcher(Logger &logger);
     void startMonitoring() override;
-    void stopMonitoring() override { }
+    void stopMonitoring() override {}
 
 private:
     Logger &m_logger;
