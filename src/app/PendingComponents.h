@@ -53,12 +53,15 @@ class SignedOutSessionCoordinator : public MacAuthSessionCoordinating
 {
 public:
     explicit SignedOutSessionCoordinator(Logger &logger);
+    std::optional<User> currentUser() const override { return std::nullopt; }
     bool isAuthenticated() const override { return false; }
     bool isRestoringSession() const override { return false; }
+    std::optional<QString> authToken() override { return std::nullopt; }
     QCoro::Task<> restoreSession() override;
     QCoro::Task<> logout() override;
     void showAuthenticationWindowIfNeeded() override;
     QCoro::Task<> signOutAndShowAuthentication() override;
+    QCoro::Task<bool> recoverFromAuthenticationFailure(AuthenticationFailure) override { co_return false; }
 
 private:
     Logger &m_logger;

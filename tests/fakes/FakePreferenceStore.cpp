@@ -14,6 +14,12 @@ QVariant FakePreferenceStore::raw(const QString &key) const
     return m_values.value(key);
 }
 
+QStringList FakePreferenceStore::keys() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_values.keys();
+}
+
 int FakePreferenceStore::writeCount() const
 {
     const QMutexLocker lock(&m_mutex);

@@ -19,6 +19,7 @@ public:
 
     void putRaw(const QString &key, const QVariant &value);
     QVariant raw(const QString &key) const;
+    QStringList keys() const;
     int writeCount() const;
 
     bool contains(const QString &key) const override;
