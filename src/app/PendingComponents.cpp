@@ -12,8 +12,7 @@ QString unavailable(const QString &component, const QString &what)
 UnavailableWindow::UnavailableWindow(Logger &logger, QString component)
     : m_logger(logger)
     , m_component(std::move(component))
-{
-}
+{ }
 
 void UnavailableWindow::show()
 {
@@ -22,8 +21,7 @@ void UnavailableWindow::show()
 
 UnavailableHotkeyWatcher::UnavailableHotkeyWatcher(Logger &logger)
     : m_logger(logger)
-{
-}
+{ }
 
 void UnavailableHotkeyWatcher::start()
 {
@@ -32,8 +30,7 @@ void UnavailableHotkeyWatcher::start()
 
 UnavailableClipboardWatcher::UnavailableClipboardWatcher(Logger &logger)
     : m_logger(logger)
-{
-}
+{ }
 
 void UnavailableClipboardWatcher::startMonitoring()
 {
@@ -42,8 +39,7 @@ void UnavailableClipboardWatcher::startMonitoring()
 
 SignedOutSessionCoordinator::SignedOutSessionCoordinator(Logger &logger)
     : m_logger(logger)
-{
-}
+{ }
 
 QCoro::Task<> SignedOutSessionCoordinator::restoreSession()
 {

@@ -24,7 +24,7 @@ class UnavailableHotkeyWatcher : public HotkeyWatching
 public:
     explicit UnavailableHotkeyWatcher(Logger &logger);
     void start() override;
-    void stop() override {}
+    void stop() override { }
     bool isRunning() const override { return false; }
 
 private:
@@ -36,7 +36,7 @@ class UnavailableClipboardWatcher : public ClipboardWatching
 public:
     explicit UnavailableClipboardWatcher(Logger &logger);
     void startMonitoring() override;
-    void stopMonitoring() override {}
+    void stopMonitoring() override { }
 
 private:
     Logger &m_logger;
@@ -53,12 +53,15 @@ class SignedOutSessionCoordinator : public MacAuthSessionCoordinating
 {
 public:
     explicit SignedOutSessionCoordinator(Logger &logger);
+    std::optional<User> currentUser() const override { return std::nullopt; }
     bool isAuthenticated() const override { return false; }
     bool isRestoringSession() const override { return false; }
+    std::optional<QString> authToken() override { return std::nullopt; }
     QCoro::Task<> restoreSession() override;
     QCoro::Task<> logout() override;
     void showAuthenticationWindowIfNeeded() override;
     QCoro::Task<> signOutAndShowAuthentication() override;
+    QCoro::Task<bool> recoverFromAuthenticationFailure(AuthenticationFailure) override { co_return false; }
 
 private:
     Logger &m_logger;

@@ -51,7 +51,8 @@ int main(int argc, char **argv)
 
     // Refuse to start before any window or watcher exists, and without needing a display.
     Logger logger(processLog, &systemLog);
-    if (const auto failure = KavelApp::validateExternalAuthConfiguration(ExternalAuthConfiguration::current(hostInfo))) {
+    if (const auto failure
+        = KavelApp::validateExternalAuthConfiguration(ExternalAuthConfiguration::current(hostInfo))) {
         logger.error(*failure);
         return KavelApp::configurationFailureStatus;
     }
@@ -89,7 +90,7 @@ int main(int argc, char **argv)
     UnavailableClipboardWatcher clipboardMonitor(Logger::shared());
     UnavailableSignInURLHandler googleSignIn;
 
-    AppDelegate delegate(AppDelegateDependencies{
+    AppDelegate delegate(AppDelegateDependencies {
         .appShell = appShell,
         .accessibility = accessibility,
         .settings = KavelSettings::shared(),
@@ -112,14 +113,14 @@ int main(int argc, char **argv)
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray.show();
     } else {
-        Logger::shared().log(QStringLiteral("[KavelApp] No system tray is available; Kavel keeps running without its icon"));
+        Logger::shared().log(
+            QStringLiteral("[KavelApp] No system tray is available; Kavel keeps running without its icon"));
     }
 
-    UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
+    UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT, SIGHUP });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::received, &app, [](int) { QCoreApplication::quit(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
-        delegate.applicationWillTerminate();
-    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     return QApplication::exec();

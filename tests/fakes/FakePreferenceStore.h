@@ -3,11 +3,13 @@
 #include "core/ports/PreferenceStore.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QVariant>
 
 namespace kavel::testing {
 
 // In-memory preferences. putRaw() stores any value, to stand for what another writer left behind.
+// Thread-safe like the real store, which the history writes from its worker.
 class FakePreferenceStore : public PreferenceStore
 {
     Q_OBJECT
@@ -15,11 +17,12 @@ class FakePreferenceStore : public PreferenceStore
 public:
     using PreferenceStore::PreferenceStore;
 
-    void putRaw(const QString &key, const QVariant &value) { m_values.insert(key, value); }
-    QVariant raw(const QString &key) const { return m_values.value(key); }
-    int writeCount() const { return m_writeCount; }
+    void putRaw(const QString &key, const QVariant &value);
+    QVariant raw(const QString &key) const;
+    QStringList keys() const;
+    int writeCount() const;
 
-    bool contains(const QString &key) const override { return m_values.contains(key); }
+    bool contains(const QString &key) const override;
     std::optional<QString> string(const QString &key) const override;
     std::optional<bool> boolean(const QString &key) const override;
     std::optional<double> number(const QString &key) const override;
@@ -34,6 +37,7 @@ public:
 private:
     void write(const QString &key, const QVariant &value);
 
+    mutable QMutex m_mutex;
     QHash<QString, QVariant> m_values;
     int m_writeCount = 0;
 };

@@ -4,8 +4,7 @@ namespace kavel::testing {
 
 FakeScheduler::FakeScheduler(QDateTime start)
     : m_start(std::move(start))
-{
-}
+{ }
 
 QDateTime FakeScheduler::now() const
 {
@@ -31,8 +30,9 @@ TimerId FakeScheduler::add(std::chrono::milliseconds delay, std::chrono::millise
                            std::function<void()> fn)
 {
     const TimerId id = m_nextId++;
-    m_timers.insert(id, Timer{m_elapsed + std::max(delay, std::chrono::milliseconds(0)), interval, context != nullptr,
-                              context, std::move(fn)});
+    m_timers.insert(id,
+                    Timer { m_elapsed + std::max(delay, std::chrono::milliseconds(0)), interval, context != nullptr,
+                            context, std::move(fn) });
     return id;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
+#include <expected>
 #include <optional>
 
 namespace kavel {
-
-class JsonReader;
 
 // The backend's generic failure body.
 struct APIErrorResponse
@@ -16,7 +18,9 @@ struct APIErrorResponse
     std::optional<QString> code;
     std::optional<QStringList> details;
 
-    static APIErrorResponse fromJson(const JsonReader &reader);
+    static std::expected<APIErrorResponse, QString> fromJsonValue(const nlohmann::json &json, const QDateTime &);
+    nlohmann::json toJsonValue() const;
+
     friend bool operator==(const APIErrorResponse &, const APIErrorResponse &) = default;
 };
 

@@ -18,7 +18,8 @@ const QString kGoogleReversedClientID = QStringLiteral("GOOGLE_REVERSED_CLIENT_I
 
 const std::array<QString, 4> &configurationKeys()
 {
-    static const std::array<QString, 4> keys{kSupabaseURL, kSupabaseAnonKey, kGoogleClientID, kGoogleReversedClientID};
+    static const std::array<QString, 4> keys { kSupabaseURL, kSupabaseAnonKey, kGoogleClientID,
+                                               kGoogleReversedClientID };
     return keys;
 }
 
@@ -93,8 +94,8 @@ ExternalAuthConfiguration ExternalAuthConfiguration::current(const HostInfo &hos
 {
     const BundleInfo bundle = host.bundleInfo();
     const auto envFileValues = loadEnvFileValues(host.resourceDirectory(), host.currentDirectory());
-    const std::optional<QString> identifier =
-        bundle.identifier.isEmpty() ? std::nullopt : std::optional<QString>(bundle.identifier);
+    const std::optional<QString> identifier
+        = bundle.identifier.isEmpty() ? std::nullopt : std::optional<QString>(bundle.identifier);
     return from(bundle.infoDictionary, host.environment(), envFileValues, identifier);
 }
 
@@ -107,8 +108,8 @@ ExternalAuthConfiguration ExternalAuthConfiguration::from(const QVariantMap &inf
     configuration.supabaseURLString = firstUsable(kSupabaseURL, infoDictionary, environment, envFileValues);
     configuration.supabaseAnonKey = firstUsable(kSupabaseAnonKey, infoDictionary, environment, envFileValues);
     configuration.googleClientID = firstUsable(kGoogleClientID, infoDictionary, environment, envFileValues);
-    configuration.googleReversedClientID =
-        firstUsable(kGoogleReversedClientID, infoDictionary, environment, envFileValues);
+    configuration.googleReversedClientID
+        = firstUsable(kGoogleReversedClientID, infoDictionary, environment, envFileValues);
     configuration.supabaseURL = parseURL(configuration.supabaseURLString);
     if (bundleIdentifier) {
         const QString trimmed = bundleIdentifier->trimmed();
@@ -137,7 +138,7 @@ QMap<QString, QString> ExternalAuthConfiguration::loadEnvFileValues(const QStrin
 {
     QStringList candidates;
     if (!resourceDirectory.isEmpty()) {
-        for (const auto *name : {".env.local", "env.local", ".env", "env"}) {
+        for (const auto *name : { ".env.local", "env.local", ".env", "env" }) {
             candidates.append(resourceDirectory + u'/' + QLatin1String(name));
         }
     }
@@ -194,24 +195,24 @@ QList<ExternalAuthConfigurationValidationIssue> ExternalAuthConfiguration::deplo
     const QString supabaseRequired = QStringLiteral("is required for Supabase-backed auth");
 
     if (!supabaseURLString) {
-        issues.append(Issue{kSupabaseURL, supabaseRequired});
+        issues.append(Issue { kSupabaseURL, supabaseRequired });
     } else if (!supabaseURL || supabaseURL->scheme().toLower() != u"https") {
-        issues.append(Issue{kSupabaseURL, QStringLiteral("must be a valid https URL")});
+        issues.append(Issue { kSupabaseURL, QStringLiteral("must be a valid https URL") });
     }
     if (!supabaseAnonKey) {
-        issues.append(Issue{kSupabaseAnonKey, supabaseRequired});
+        issues.append(Issue { kSupabaseAnonKey, supabaseRequired });
     }
     if (!googleClientID) {
-        issues.append(Issue{kGoogleClientID, QStringLiteral("is required for Google Sign-In")});
+        issues.append(Issue { kGoogleClientID, QStringLiteral("is required for Google Sign-In") });
     }
     if (!googleReversedClientID) {
-        issues.append(Issue{kGoogleReversedClientID, QStringLiteral("is required for Google callback handling")});
+        issues.append(Issue { kGoogleReversedClientID, QStringLiteral("is required for Google callback handling") });
     } else if (!googleReversedClientID->startsWith(googleReversedClientIDPrefix)) {
-        issues.append(Issue{kGoogleReversedClientID, QStringLiteral("must use the reversed Google URL scheme")});
+        issues.append(Issue { kGoogleReversedClientID, QStringLiteral("must use the reversed Google URL scheme") });
     }
     if (!callbackURLScheme()) {
-        issues.append(Issue{QStringLiteral("CFBundleIdentifier"),
-                            QStringLiteral("must be set so Apple and Google callbacks can be routed correctly")});
+        issues.append(Issue { QStringLiteral("CFBundleIdentifier"),
+                              QStringLiteral("must be set so Apple and Google callbacks can be routed correctly") });
     }
     return issues;
 }
@@ -220,7 +221,7 @@ std::expected<void, ExternalAuthConfigurationValidationError> ExternalAuthConfig
 {
     auto issues = deploymentValidationIssues();
     if (!issues.isEmpty()) {
-        return std::unexpected(ExternalAuthConfigurationValidationError{std::move(issues)});
+        return std::unexpected(ExternalAuthConfigurationValidationError { std::move(issues) });
     }
     return {};
 }

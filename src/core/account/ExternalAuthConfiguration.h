@@ -22,7 +22,8 @@ struct ExternalAuthConfigurationValidationIssue
     Severity severity = Severity::error;
 
     friend bool operator==(const ExternalAuthConfigurationValidationIssue &,
-                           const ExternalAuthConfigurationValidationIssue &) = default;
+                           const ExternalAuthConfigurationValidationIssue &)
+        = default;
 };
 
 struct ExternalAuthConfigurationValidationError
@@ -45,9 +46,9 @@ struct ExternalAuthConfiguration
     std::optional<QString> bundleIdentifier;
 
     // The hosted service's setup template uses this host; a value containing it is a placeholder.
-    static constexpr QLatin1StringView placeholderSupabaseHost{"your-project-ref.supabase.co"};
+    static constexpr QLatin1StringView placeholderSupabaseHost { "your-project-ref.supabase.co" };
     // Google's reverse-DNS prefix of reversed client identifiers.
-    static constexpr QLatin1StringView googleReversedClientIDPrefix{"com.googleusercontent.apps."};
+    static constexpr QLatin1StringView googleReversedClientIDPrefix { "com.googleusercontent.apps." };
 
     // From the installed host: its environment, its .env files and its bundle information.
     static ExternalAuthConfiguration current(const HostInfo &host);

@@ -1,45 +1,87 @@
 #include "core/account/User.h"
 
-#include "core/backend/ISO8601FlexibleDate.h"
-#include "core/backend/JsonReader.h"
+#include "core/account/AuthDates.h"
+#include "core/account/JsonFields.h"
 
 namespace kavel {
 
 namespace {
 
-constexpr qint64 referenceDateUnixSeconds = 978307200; // 2001-01-01T00:00:00Z
+constexpr const char *kSnakeCaseCreatedAt = "created_at";
+constexpr const char *kCamelCaseCreatedAt = "createdAt";
 
-const nlohmann::json *memberOfType(const JsonReader &reader, std::string_view key,
-                                   bool (nlohmann::json::*is)() const noexcept)
+std::optional<QString> dateText(const nlohmann::json &json, const char *key)
 {
-    const nlohmann::json *member = reader.find(key);
-    return member && (member->*is)() ? member : nullptr;
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return JsonFields::fromStd(it->get<std::string>());
+}
+
+std::expected<QDateTime, QString> numericDate(const nlohmann::json &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end()) {
+        return std::unexpected(QStringLiteral("Missing member \"%1\"").arg(QLatin1StringView(key)));
+    }
+    if (!it->is_number()) {
+        return std::unexpected(QStringLiteral("Member \"%1\" is not a date").arg(QLatin1StringView(key)));
+    }
+    return AuthDates::fromSecondsSinceReferenceDate(it->get<double>());
+}
+
+std::expected<QDateTime, QString> decodeCreatedAt(const nlohmann::json &json, const QDateTime &decodingTime)
+{
+    std::optional<QString> text = dateText(json, kSnakeCaseCreatedAt);
+    if (!text) {
+        text = dateText(json, kCamelCaseCreatedAt);
+    }
+    if (text) {
+        if (auto date = AuthDates::parseInternetDateTimeWithFraction(*text)) {
+            return *date;
+        }
+        if (auto date = AuthDates::parseInternetDateTime(*text)) {
+            return *date;
+        }
+        return decodingTime;
+    }
+    if (auto date = numericDate(json, kSnakeCaseCreatedAt)) {
+        return date;
+    }
+    return numericDate(json, kCamelCaseCreatedAt);
 }
 
 } // namespace
 
-User User::fromJson(const JsonReader &reader)
+std::expected<User, QString> User::fromJsonValue(const nlohmann::json &json, const QDateTime &decodingTime)
 {
-    User user { reader.string("id"), reader.string("email"), reader.string("username"), {} };
-    const nlohmann::json *text = memberOfType(reader, "created_at", &nlohmann::json::is_string);
-    if (!text) {
-        text = memberOfType(reader, "createdAt", &nlohmann::json::is_string);
+    if (!json.is_object()) {
+        return std::unexpected(QStringLiteral("A user is not a JSON object"));
     }
-    if (text) {
-        user.createdAt = parseISO8601FlexibleDate(QString::fromStdString(text->get<std::string>()))
-                             .value_or(QDateTime::currentDateTimeUtc());
-        return user;
+    auto id = JsonFields::requiredString(json, "id");
+    auto email = JsonFields::requiredString(json, "email");
+    auto username = JsonFields::requiredString(json, "username");
+    for (const auto *field : { &id, &email, &username }) {
+        if (!*field) {
+            return std::unexpected(field->error());
+        }
     }
-    const nlohmann::json *seconds = memberOfType(reader, "created_at", &nlohmann::json::is_number);
-    if (!seconds) {
-        seconds = memberOfType(reader, "createdAt", &nlohmann::json::is_number);
+    auto date = decodeCreatedAt(json, decodingTime);
+    if (!date) {
+        return std::unexpected(date.error());
     }
-    if (!seconds) {
-        throw JsonDecodeError { QStringLiteral("Missing member \"created_at\"") };
-    }
-    const auto milliseconds = qint64(seconds->get<double>() * 1000.0);
-    user.createdAt = QDateTime::fromMSecsSinceEpoch(referenceDateUnixSeconds * 1000 + milliseconds, Qt::UTC);
-    return user;
+    return User { *id, *email, *username, *date };
+}
+
+nlohmann::json User::toJsonValue() const
+{
+    return {
+        { "id", JsonFields::toStd(id) },
+        { "email", JsonFields::toStd(email) },
+        { "username", JsonFields::toStd(username) },
+        { kSnakeCaseCreatedAt, AuthDates::secondsSinceReferenceDate(createdAt) },
+    };
 }
 
 } // namespace kavel

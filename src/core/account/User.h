@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QString>
 
-namespace kavel {
+#include <nlohmann/json.hpp>
 
-class JsonReader;
+#include <expected>
+
+namespace kavel {
 
 // The signed-in account as the backend reports it.
 struct User
@@ -15,9 +17,12 @@ struct User
     QString username;
     QDateTime createdAt;
 
-    // "created_at" (or "createdAt") as an internet date-time, else as seconds since 2001-01-01;
-    // an unreadable date text becomes the decoding time.
-    static User fromJson(const JsonReader &reader);
+    // The creation time comes from "created_at" or "createdAt", as an internet date-time (text that
+    // does not parse gives decodingTime) or as a number of seconds since 2001.
+    static std::expected<User, QString> fromJsonValue(const nlohmann::json &json, const QDateTime &decodingTime);
+    // Writes "created_at" as seconds since 2001; "createdAt" is never written.
+    nlohmann::json toJsonValue() const;
+
     friend bool operator==(const User &, const User &) = default;
 };
 

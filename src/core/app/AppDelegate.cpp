@@ -19,8 +19,7 @@ const QString kTestHotkeyArgument = QStringLiteral("--test-hotkey");
 AppDelegate::AppDelegate(AppDelegateDependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
-{
-}
+{ }
 
 void AppDelegate::applicationDidFinishLaunching()
 {

@@ -18,7 +18,12 @@ struct LaunchFacts
 
 struct LaunchAction
 {
-    enum class Kind { showOnboarding, showAuthenticationWindowIfNeeded, showAccessibilityPermission, startHotkeyManager };
+    enum class Kind {
+        showOnboarding,
+        showAuthenticationWindowIfNeeded,
+        showAccessibilityPermission,
+        startHotkeyManager
+    };
 
     Kind kind;
     std::chrono::milliseconds delay;
@@ -26,10 +31,10 @@ struct LaunchAction
     friend bool operator==(const LaunchAction &, const LaunchAction &) = default;
 };
 
-inline constexpr std::chrono::milliseconds kOnboardingDelay{500};
-inline constexpr std::chrono::milliseconds kAuthenticationWindowDelay{500};
-inline constexpr std::chrono::milliseconds kAccessibilityWindowDelay{1000};
-inline constexpr std::chrono::milliseconds kTestHotkeyDelay{2000};
+inline constexpr std::chrono::milliseconds kOnboardingDelay { 500 };
+inline constexpr std::chrono::milliseconds kAuthenticationWindowDelay { 500 };
+inline constexpr std::chrono::milliseconds kAccessibilityWindowDelay { 1000 };
+inline constexpr std::chrono::milliseconds kTestHotkeyDelay { 2000 };
 
 // The ordered actions after the restore: the first-run window alone, or the sign-in and
 // accessibility windows each when needed, and the hotkey watcher when enabled.

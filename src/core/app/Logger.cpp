@@ -7,8 +7,7 @@ namespace kavel {
 Logger::Logger(LogSink &processLog, LogSink *systemLog)
     : m_processLog(processLog)
     , m_systemLog(systemLog)
-{
-}
+{ }
 
 Logger &Logger::shared()
 {

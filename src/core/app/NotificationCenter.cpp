@@ -6,8 +6,7 @@ namespace kavel {
 
 NotificationCenter::NotificationCenter(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 NotificationCenter &NotificationCenter::shared()
 {
@@ -18,8 +17,9 @@ NotificationCenter &NotificationCenter::shared()
 ObserverToken NotificationCenter::addObserver(const QString &name, QObject *context, Handler handler)
 {
     const ObserverToken token = m_nextToken++;
-    m_observers.insert(token, Observer{name, context, std::move(handler)});
-    if (context) {
+    m_observers.insert(token, Observer { name, context, std::move(handler) });
+    // The centre's own destruction needs no clean-up, and its members are gone by then.
+    if (context && context != this) {
         connect(context, &QObject::destroyed, this, [this, token] { m_observers.remove(token); });
     }
     return token;
@@ -32,7 +32,7 @@ void NotificationCenter::removeObserver(ObserverToken token)
 
 void NotificationCenter::post(const QString &name, QObject *sender, const QVariantMap &userInfo)
 {
-    Notification notification{name, sender, userInfo};
+    Notification notification { name, sender, userInfo };
     if (QThread::currentThread() == thread()) {
         deliver(notification);
         return;

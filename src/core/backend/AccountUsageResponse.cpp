@@ -6,7 +6,11 @@ namespace kavel {
 
 AccountUsageResponse AccountUsageResponse::fromJson(const JsonReader &reader)
 {
-    return { User::fromJson(reader.object("user")), AccountUsageSummary::fromJson(reader.object("usage")) };
+    std::expected<User, QString> user = User::fromJsonValue(reader.member("user"), reader.decodingTime());
+    if (!user) {
+        throw JsonDecodeError { user.error() };
+    }
+    return { std::move(*user), AccountUsageSummary::fromJson(reader.object("usage")) };
 }
 
 } // namespace kavel

@@ -86,6 +86,11 @@ QCoro::Task<BackendResult<HttpResponse>> AccountUsageService::sendWithRetry(Http
     }
 }
 
+QDateTime AccountUsageService::decodingTime() const
+{
+    return m_scheduler.now();
+}
+
 bool AccountUsageService::shouldRetry(const AccountUsageServiceError &error, int attempt)
 {
     if (attempt >= AccountUsageConfig::maxRetryAttempts) {
@@ -116,6 +121,20 @@ std::chrono::milliseconds AccountUsageService::calculateBackoffDelay(int attempt
     return std::chrono::milliseconds(std::llround(base + base * jitter));
 }
 
+namespace {
+
+std::optional<APIErrorResponse> readErrorBody(const QByteArray &data)
+{
+    const std::expected<nlohmann::json, QString> document = parseJson(data);
+    if (!document) {
+        return std::nullopt;
+    }
+    std::expected<APIErrorResponse, QString> body = APIErrorResponse::fromJsonValue(*document, QDateTime());
+    return body ? std::optional(std::move(*body)) : std::nullopt;
+}
+
+} // namespace
+
 AccountUsageServiceError AccountUsageService::parseErrorResponse(const QByteArray &data, int statusCode)
 {
     if (statusCode == 403) {
@@ -125,7 +144,7 @@ AccountUsageServiceError AccountUsageService::parseErrorResponse(const QByteArra
         }
     }
     const bool serverSide = statusCode >= 500 && statusCode <= 599;
-    if (const auto body = decodeJson<APIErrorResponse>(data)) {
+    if (const auto body = readErrorBody(data)) {
         if (statusCode == 503) {
             return AccountUsageServiceError::serviceUnavailable();
         }

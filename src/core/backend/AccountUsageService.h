@@ -42,6 +42,7 @@ public:
                                   const QByteArray &jsonBody, std::stop_token cancellation);
 
 private:
+    QDateTime decodingTime() const;
     // The first answer below status 400, after retries.
     QCoro::Task<BackendResult<HttpResponse>> sendWithRetry(HttpRequest request, int attempt);
 
@@ -59,7 +60,7 @@ template<typename T> QCoro::Task<BackendResult<T>> AccountUsageService::executeR
         co_return std::unexpected(response.error());
     }
     // A decoding failure is never retried, so decoding once after the last attempt is the same.
-    std::expected<T, QString> record = decodeJson<T>(response->body);
+    std::expected<T, QString> record = decodeJson<T>(response->body, decodingTime());
     if (!record) {
         co_return std::unexpected(AccountUsageServiceError::decodingError(record.error()));
     }

@@ -43,4 +43,31 @@ QString AccountUsageServiceError::message() const
     Q_UNREACHABLE();
 }
 
+QString AccountUsageServiceError::caseName() const
+{
+    switch (m_kind) {
+    case Kind::decodingError:
+        return QStringLiteral("decodingError");
+    case Kind::networkError:
+        return QStringLiteral("networkError");
+    case Kind::serverError:
+        return QStringLiteral("serverError");
+    case Kind::quotaExceeded:
+        return QStringLiteral("quotaExceeded");
+    case Kind::notAuthenticated:
+        return QStringLiteral("notAuthenticated");
+    case Kind::unauthorized:
+        return QStringLiteral("unauthorized");
+    case Kind::invalidResponse:
+        return QStringLiteral("invalidResponse");
+    case Kind::timeout:
+        return QStringLiteral("timeout");
+    case Kind::noInternetConnection:
+        return QStringLiteral("noInternetConnection");
+    case Kind::serviceUnavailable:
+        return QStringLiteral("serviceUnavailable");
+    }
+    Q_UNREACHABLE();
+}
+
 } // namespace kavel

@@ -44,6 +44,8 @@ public:
 
     // What the user is shown.
     QString message() const;
+    // The case's name ("unauthorized"), as session recovery asks for it.
+    QString caseName() const;
 
     friend bool operator==(const AccountUsageServiceError &, const AccountUsageServiceError &) = default;
 

@@ -1,14 +1,15 @@
 #include "core/backend/JsonReader.h"
 
-#include "core/backend/ISO8601FlexibleDate.h"
+#include "core/account/AuthDates.h"
 
 #include <limits>
 
 namespace kavel {
 
-JsonReader::JsonReader(const nlohmann::json &value, QString path)
+JsonReader::JsonReader(const nlohmann::json &value, QString path, QDateTime decodingTime)
     : m_value(&value)
     , m_path(std::move(path))
+    , m_decodingTime(std::move(decodingTime))
 {
     if (!m_value->is_object()) {
         throw JsonDecodeError { m_path.isEmpty() ? QStringLiteral("Expected a JSON object")
@@ -22,13 +23,13 @@ const nlohmann::json *JsonReader::find(std::string_view key) const
     return it == m_value->end() ? nullptr : &*it;
 }
 
-const nlohmann::json &JsonReader::require(std::string_view key) const
+const nlohmann::json &JsonReader::member(std::string_view key) const
 {
-    const nlohmann::json *member = find(key);
-    if (!member) {
+    const nlohmann::json *found = find(key);
+    if (!found) {
         throw JsonDecodeError { QStringLiteral("Missing member \"%1\"").arg(pathOf(key)) };
     }
-    return *member;
+    return *found;
 }
 
 QString JsonReader::pathOf(std::string_view key) const
@@ -44,26 +45,26 @@ void JsonReader::typeMismatch(std::string_view key, const char *expected) const
 
 QString JsonReader::string(std::string_view key) const
 {
-    const nlohmann::json &member = require(key);
-    if (!member.is_string()) {
+    const nlohmann::json &value = member(key);
+    if (!value.is_string()) {
         typeMismatch(key, "a string");
     }
-    return QString::fromStdString(member.get_ref<const std::string &>());
+    return QString::fromStdString(value.get_ref<const std::string &>());
 }
 
 qint64 JsonReader::integer(std::string_view key) const
 {
-    const nlohmann::json &member = require(key);
-    if (member.is_number_unsigned()) {
-        if (member.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max())) {
+    const nlohmann::json &value = member(key);
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max())) {
             throw JsonDecodeError { QStringLiteral("Member \"%1\" does not fit a 64-bit integer").arg(pathOf(key)) };
         }
-        return qint64(member.get<std::uint64_t>());
+        return qint64(value.get<std::uint64_t>());
     }
-    if (member.is_number_integer()) {
-        return member.get<std::int64_t>();
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
     }
-    if (member.is_number_float()) {
+    if (value.is_number_float()) {
         // Integers beyond 64 bits arrive as floating point from the parser.
         throw JsonDecodeError { QStringLiteral("Member \"%1\" is not a 64-bit integer").arg(pathOf(key)) };
     }
@@ -72,38 +73,38 @@ qint64 JsonReader::integer(std::string_view key) const
 
 double JsonReader::number(std::string_view key) const
 {
-    const nlohmann::json &member = require(key);
-    if (!member.is_number()) {
+    const nlohmann::json &value = member(key);
+    if (!value.is_number()) {
         typeMismatch(key, "a number");
     }
-    return member.get<double>();
+    return value.get<double>();
 }
 
 bool JsonReader::boolean(std::string_view key) const
 {
-    const nlohmann::json &member = require(key);
-    if (!member.is_boolean()) {
+    const nlohmann::json &value = member(key);
+    if (!value.is_boolean()) {
         typeMismatch(key, "a boolean");
     }
-    return member.get<bool>();
+    return value.get<bool>();
 }
 
 JsonReader JsonReader::object(std::string_view key) const
 {
-    return JsonReader(require(key), pathOf(key));
+    return JsonReader(member(key), pathOf(key), m_decodingTime);
 }
 
 QList<JsonReader> JsonReader::objects(std::string_view key) const
 {
-    const nlohmann::json &member = require(key);
-    if (!member.is_array()) {
+    const nlohmann::json &value = member(key);
+    if (!value.is_array()) {
         typeMismatch(key, "an array");
     }
     QList<JsonReader> readers;
-    readers.reserve(qsizetype(member.size()));
+    readers.reserve(qsizetype(value.size()));
     qsizetype index = 0;
-    for (const nlohmann::json &element : member) {
-        readers.append(JsonReader(element, QStringLiteral("%1[%2]").arg(pathOf(key)).arg(index++)));
+    for (const nlohmann::json &element : value) {
+        readers.append(JsonReader(element, QStringLiteral("%1[%2]").arg(pathOf(key)).arg(index++), m_decodingTime));
     }
     return readers;
 }
@@ -142,7 +143,10 @@ std::optional<QDateTime> JsonReader::optionalDate(std::string_view key) const
     if (!text) {
         return std::nullopt;
     }
-    std::optional<QDateTime> date = parseISO8601FlexibleDate(*text);
+    std::optional<QDateTime> date = AuthDates::parseInternetDateTimeWithFraction(*text);
+    if (!date) {
+        date = AuthDates::parseInternetDateTime(*text);
+    }
     if (!date) {
         throw JsonDecodeError { QStringLiteral("Invalid ISO8601 date: ") + *text };
     }

@@ -26,7 +26,8 @@ class JsonReader
 {
 public:
     // Fails unless value is an object; path names it in error texts ("" for the top level).
-    JsonReader(const nlohmann::json &value, QString path);
+    // decodingTime stands in where a record has no readable date of its own.
+    JsonReader(const nlohmann::json &value, QString path, QDateTime decodingTime = {});
 
     QString string(std::string_view key) const;
     qint64 integer(std::string_view key) const;
@@ -36,35 +37,41 @@ public:
     // The elements of an array of objects.
     QList<JsonReader> objects(std::string_view key) const;
 
+    // A required member as it stands.
+    const nlohmann::json &member(std::string_view key) const;
+    const QDateTime &decodingTime() const { return m_decodingTime; }
+
     // Absent and null read as nothing; any other wrong type fails.
     std::optional<QString> optionalString(std::string_view key) const;
     std::optional<QStringList> optionalStrings(std::string_view key) const;
+    // An internet date-time with or without fractional seconds; other text fails with
+    // "Invalid ISO8601 date: " and the text.
     std::optional<QDateTime> optionalDate(std::string_view key) const;
 
     // The member as it stands, or nullptr when absent.
     const nlohmann::json *find(std::string_view key) const;
 
 private:
-    const nlohmann::json &require(std::string_view key) const;
     QString pathOf(std::string_view key) const;
     [[noreturn]] void typeMismatch(std::string_view key, const char *expected) const;
 
     const nlohmann::json *m_value;
     QString m_path;
+    QDateTime m_decodingTime;
 };
 
 // Parses bytes as JSON; the error is a fixed text with the byte offset of the fault.
 std::expected<nlohmann::json, QString> parseJson(const QByteArray &bytes);
 
 // Decodes a record with a static fromJson(const JsonReader &); every failure is one description.
-template<typename T> std::expected<T, QString> decodeJson(const QByteArray &bytes)
+template<typename T> std::expected<T, QString> decodeJson(const QByteArray &bytes, const QDateTime &decodingTime = {})
 {
     const std::expected<nlohmann::json, QString> document = parseJson(bytes);
     if (!document) {
         return std::unexpected(document.error());
     }
     try {
-        return T::fromJson(JsonReader(*document, QString()));
+        return T::fromJson(JsonReader(*document, QString(), decodingTime));
     } catch (const JsonDecodeError &error) {
         return std::unexpected(error.description);
     }

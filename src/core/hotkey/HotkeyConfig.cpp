@@ -33,7 +33,7 @@ std::expected<quint64, QString> unsignedMember(const nlohmann::json &object, con
 
 QByteArray HotkeyConfig::toJson() const
 {
-    const nlohmann::json object{{"keyCode", keyCode}, {"modifierFlagsRawValue", modifierFlagsRawValue}};
+    const nlohmann::json object { { "keyCode", keyCode }, { "modifierFlagsRawValue", modifierFlagsRawValue } };
     return QByteArray::fromStdString(object.dump());
 }
 
@@ -51,7 +51,7 @@ std::expected<HotkeyConfig, QString> HotkeyConfig::fromJson(const QByteArray &js
     if (!flags) {
         return std::unexpected(flags.error());
     }
-    return HotkeyConfig{static_cast<quint16>(*keyCode), *flags};
+    return HotkeyConfig { static_cast<quint16>(*keyCode), *flags };
 }
 
 } // namespace kavel

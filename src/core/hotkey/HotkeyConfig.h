@@ -42,11 +42,13 @@ struct HotkeyConfig
     friend bool operator==(const HotkeyConfig &, const HotkeyConfig &) = default;
 };
 
-inline constexpr HotkeyConfig HotkeyConfig::defaultVerifyHotkey{2, ModifierFlag::command};
-inline constexpr HotkeyConfig HotkeyConfig::defaultTranslateHotkey{2, ModifierFlag::command | ModifierFlag::option};
-inline constexpr HotkeyConfig HotkeyConfig::defaultSwapLanguagesShortcut{1, ModifierFlag::command | ModifierFlag::shift};
-inline constexpr HotkeyConfig HotkeyConfig::defaultRecaptureShortcut{15, ModifierFlag::command};
-inline constexpr HotkeyConfig HotkeyConfig::defaultTranslateModeShortcut{18, ModifierFlag::command};
-inline constexpr HotkeyConfig HotkeyConfig::defaultVerifyModeShortcut{19, ModifierFlag::command};
+inline constexpr HotkeyConfig HotkeyConfig::defaultVerifyHotkey { 2, ModifierFlag::command };
+inline constexpr HotkeyConfig HotkeyConfig::defaultTranslateHotkey { 2, ModifierFlag::command | ModifierFlag::option };
+inline constexpr HotkeyConfig HotkeyConfig::defaultSwapLanguagesShortcut {
+    1, ModifierFlag::command | ModifierFlag::shift
+};
+inline constexpr HotkeyConfig HotkeyConfig::defaultRecaptureShortcut { 15, ModifierFlag::command };
+inline constexpr HotkeyConfig HotkeyConfig::defaultTranslateModeShortcut { 18, ModifierFlag::command };
+inline constexpr HotkeyConfig HotkeyConfig::defaultVerifyModeShortcut { 19, ModifierFlag::command };
 
 } // namespace kavel

@@ -15,6 +15,7 @@ struct AppleCredential
 {
     QString user;
     QString identityToken;
+    std::optional<QString> authorizationCode;
     std::optional<QString> email;
     std::optional<QString> givenName;
     std::optional<QString> familyName;

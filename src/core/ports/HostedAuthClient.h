@@ -1,12 +1,17 @@
 #pragma once
 
+#include "core/ports/HttpTransport.h"
+
 #include <QDateTime>
 #include <QString>
-#include <QVariantMap>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
+#include <nlohmann/json.hpp>
+
 #include <expected>
+#include <optional>
 
 namespace kavel {
 
@@ -18,15 +23,27 @@ struct HostedSession
     QDateTime expiresAt;
     QString userId;
     QString email;
-    QVariantMap userMetadata;
-    QVariantMap appMetadata;
+    nlohmann::json userMetadata = nlohmann::json::object();
+    nlohmann::json appMetadata = nlohmann::json::object();
+    // The provider of each linked identity, in the service's order.
+    QStringList identityProviders;
+
+    friend bool operator==(const HostedSession &, const HostedSession &) = default;
 };
 
 struct HostedAuthFailure
 {
-    enum class Kind { noSession, rejected, transport, invalidResponse };
+    enum class Kind {
+        noSession, // nothing is stored
+        rejected, // the service refused the token or the refresh token
+        serverError, // the service failed; the session may still be good
+        transport, // no answer; see transportError
+        invalidResponse, // an answer that is not a session
+        storage, // the session could not be kept
+    };
     Kind kind = Kind::transport;
     QString description;
+    std::optional<TransportError> transportError;
 };
 
 // The hosted authentication service: OpenID Connect sign-in, the stored session, refresh, sign-out.
@@ -35,15 +52,17 @@ class HostedAuthClient
 public:
     virtual ~HostedAuthClient() = default;
 
-    // Signs in with a provider's identity token ("google", "apple"), an optional nonce.
+    // Signs in with a provider's identity token ("google", "apple") and an optional nonce; keeps the session.
     virtual QCoro::Task<std::expected<HostedSession, HostedAuthFailure>>
-    signInWithIdToken(QString provider, QString idToken, QString nonce) = 0;
-    // The stored session as it is, without refreshing.
-    virtual QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> currentSession() = 0;
+    signInWithIdToken(QString provider, QString idToken, std::optional<QString> nonce) = 0;
+    // The session held locally, without network.
+    virtual std::optional<HostedSession> currentSession() const = 0;
     // The stored session, refreshed first when its access token has expired or nearly so.
     virtual QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> validSession() = 0;
     // Ends every session of the user and forgets the stored one.
     virtual QCoro::Task<std::expected<void, HostedAuthFailure>> signOut() = 0;
+    // Forgets the session here without telling the service; answers still in flight are not kept.
+    virtual void retire() = 0;
 };
 
 } // namespace kavel

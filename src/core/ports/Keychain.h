@@ -18,13 +18,30 @@ inline constexpr int invalidOwnerEdit = -25243;
 inline constexpr int notAvailable = -25291;
 } // namespace KeychainStatus
 
+// Attribute names of keychain queries and the fixed values they take.
+namespace KeychainAttribute {
+inline constexpr QLatin1StringView itemClass { "class" };
+inline constexpr QLatin1StringView service { "service" };
+inline constexpr QLatin1StringView account { "account" };
+inline constexpr QLatin1StringView data { "data" };
+inline constexpr QLatin1StringView accessible { "accessible" };
+inline constexpr QLatin1StringView accessGroup { "accessGroup" };
+inline constexpr QLatin1StringView returnData { "returnData" };
+inline constexpr QLatin1StringView matchLimit { "matchLimit" };
+
+inline constexpr QLatin1StringView genericPassword { "genericPassword" };
+inline constexpr QLatin1StringView afterFirstUnlock { "afterFirstUnlock" };
+inline constexpr QLatin1StringView matchLimitOne { "one" };
+} // namespace KeychainAttribute
+
 struct KeychainReadResult
 {
     int status = KeychainStatus::itemNotFound;
     std::optional<QByteArray> data;
 };
 
-// Generic-password items addressed by attribute queries ("service", "account", "accessGroup", "data").
+// Generic-password items addressed by attribute queries (see KeychainAttribute). A query without
+// an access group matches items of any group the application can reach.
 class Keychain
 {
 public:

@@ -9,8 +9,7 @@ namespace kavel {
 KavelSettings::KavelSettings(PreferenceStore &defaults, SystemLanguage systemLanguage)
     : m_defaults(defaults)
     , m_systemLanguage(std::move(systemLanguage))
-{
-}
+{ }
 
 KavelSettings &KavelSettings::shared()
 {
@@ -169,10 +168,8 @@ std::optional<Language> KavelSettings::storedLanguage(const QString &key) const
 
 bool KavelSettings::boolDefaultingToTrue(const QString &key) const
 {
-    if (!m_defaults.contains(key)) {
-        return true;
-    }
-    return m_defaults.boolean(key).value_or(false);
+    // A value that cannot read as a Boolean (a damaged file) counts as absent.
+    return m_defaults.boolean(key).value_or(true);
 }
 
 bool KavelSettings::boolDefaultingToFalse(const QString &key) const

@@ -20,18 +20,18 @@ struct LanguageRow
 };
 
 // Endonyms; flags are the two regional indicators of the country shown.
-constexpr std::array<LanguageRow, 10> kLanguages{{
-    {Language::english, u"EN", u"English", u"\U0001F1EC\U0001F1E7"},
-    {Language::swedish, u"SV", u"Svenska", u"\U0001F1F8\U0001F1EA"},
-    {Language::turkish, u"TR", u"Türkçe", u"\U0001F1F9\U0001F1F7"},
-    {Language::german, u"DE", u"Deutsch", u"\U0001F1E9\U0001F1EA"},
-    {Language::hungarian, u"HU", u"Magyar", u"\U0001F1ED\U0001F1FA"},
-    {Language::french, u"FR", u"Français", u"\U0001F1EB\U0001F1F7"},
-    {Language::spanish, u"ES", u"Español", u"\U0001F1EA\U0001F1F8"},
-    {Language::portuguese, u"PT", u"Português", u"\U0001F1F5\U0001F1F9"},
-    {Language::arabic, u"AR", u"العربية", u"\U0001F1F8\U0001F1E6"},
-    {Language::chinese, u"ZH", u"中文", u"\U0001F1E8\U0001F1F3"},
-}};
+constexpr std::array<LanguageRow, 10> kLanguages { {
+    { Language::english, u"EN", u"English", u"\U0001F1EC\U0001F1E7" },
+    { Language::swedish, u"SV", u"Svenska", u"\U0001F1F8\U0001F1EA" },
+    { Language::turkish, u"TR", u"Türkçe", u"\U0001F1F9\U0001F1F7" },
+    { Language::german, u"DE", u"Deutsch", u"\U0001F1E9\U0001F1EA" },
+    { Language::hungarian, u"HU", u"Magyar", u"\U0001F1ED\U0001F1FA" },
+    { Language::french, u"FR", u"Français", u"\U0001F1EB\U0001F1F7" },
+    { Language::spanish, u"ES", u"Español", u"\U0001F1EA\U0001F1F8" },
+    { Language::portuguese, u"PT", u"Português", u"\U0001F1F5\U0001F1F9" },
+    { Language::arabic, u"AR", u"العربية", u"\U0001F1F8\U0001F1E6" },
+    { Language::chinese, u"ZH", u"中文", u"\U0001F1E8\U0001F1F3" },
+} };
 
 const LanguageRow &row(Language language)
 {
@@ -94,7 +94,7 @@ QStringList Language::preferredLanguagesFromEnvironment(const QMap<QString, QStr
     for (const QString &entry : environment.value(QStringLiteral("LANGUAGE")).split(u':', Qt::SkipEmptyParts)) {
         languages.append(entry);
     }
-    for (const auto *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const auto *name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
         const QString value = environment.value(QString::fromLatin1(name));
         if (!value.isEmpty()) {
             languages.append(value);

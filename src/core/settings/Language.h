@@ -18,8 +18,7 @@ public:
 
     constexpr Language(Value value) noexcept // NOLINT(google-explicit-constructor): a case reads as a value
         : m_value(value)
-    {
-    }
+    { }
 
     static const QList<Language> &allCases();
     // Exact, case-sensitive match of the upper-case code.

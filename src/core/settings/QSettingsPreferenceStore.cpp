@@ -17,8 +17,7 @@ QString configPath(const QString &fileName)
 QSettingsPreferenceStore::QSettingsPreferenceStore(const QString &filePath, QObject *parent)
     : PreferenceStore(parent)
     , m_settings(filePath, QSettings::IniFormat)
-{
-}
+{ }
 
 QString QSettingsPreferenceStore::standardDomainPath()
 {

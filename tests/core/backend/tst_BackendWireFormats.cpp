@@ -2,7 +2,6 @@
 #include "core/backend/BackendTranslationRequest.h"
 #include "core/backend/BackendVerificationRequest.h"
 #include "core/backend/BackendWordTranslationResponse.h"
-#include "core/backend/ISO8601FlexibleDate.h"
 #include "core/backend/JsonReader.h"
 
 #include <QTest>
@@ -51,15 +50,12 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
 
-        const std::optional<QDateTime> parsed = parseISO8601FlexibleDate(text);
-        QCOMPARE(parsed.has_value(), expected.isValid());
-        if (parsed) {
-            QCOMPARE(*parsed, expected);
-        }
         const auto summary
             = decodeJson<AccountUsageSummary>(summaryWith(",\"next_available_at\":\"" + text.toUtf8() + '"'));
         QCOMPARE(summary.has_value(), expected.isValid());
-        if (!summary) {
+        if (summary) {
+            QCOMPARE(summary->nextAvailableAt, expected);
+        } else {
             QCOMPARE(summary.error(), QStringLiteral("Invalid ISO8601 date: ") + text);
         }
     }
