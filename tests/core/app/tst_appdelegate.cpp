@@ -127,6 +127,9 @@ public:
         m_timeline.add(authenticated ? QStringLiteral("sign-in window not needed") : QStringLiteral("sign-in window"));
     }
     QCoro::Task<> signOutAndShowAuthentication() override { co_return; }
+    std::optional<User> currentUser() const override { return std::nullopt; }
+    std::optional<QString> authToken() override { return std::nullopt; }
+    QCoro::Task<bool> recoverFromAuthenticationFailure(AuthenticationFailure) override { co_return false; }
 
 private:
     Timeline &m_timeline;
