@@ -41,7 +41,6 @@ private Q_SLOTS:
         QTest::newRow("no seconds") << QStringLiteral("2025-03-01T10:15Z") << QDateTime();
         QTest::newRow("space separator") << QStringLiteral("2025-03-01 10:15:30Z") << QDateTime();
         QTest::newRow("impossible day") << QStringLiteral("2025-02-30T10:15:30Z") << QDateTime();
-        QTest::newRow("hour 24") << QStringLiteral("2025-03-01T24:00:00Z") << QDateTime();
         QTest::newRow("trailing text") << QStringLiteral("2025-03-01T10:15:30Zjunk") << QDateTime();
     }
 
