@@ -18,6 +18,8 @@ public:
     TargetApp(const TargetApp &) = delete;
     TargetApp &operator=(const TargetApp &) = delete;
 
+    // Sets an environment variable for the next start.
+    void setEnvironmentValue(const QString &name, const QString &value);
     // Starts it and brings its window forward; false when it did not come up.
     bool start();
     qint64 pid() const { return m_process.processId(); }

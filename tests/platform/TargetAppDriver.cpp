@@ -34,6 +34,13 @@ TargetApp::~TargetApp()
     }
 }
 
+void TargetApp::setEnvironmentValue(const QString &name, const QString &value)
+{
+    QProcessEnvironment environment = m_process.processEnvironment();
+    environment.insert(name, value);
+    m_process.setProcessEnvironment(environment);
+}
+
 bool TargetApp::start()
 {
     m_process.start();
