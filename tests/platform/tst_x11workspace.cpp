@@ -69,8 +69,8 @@ void TestX11Workspace::frontmostIsTheActiveWindowsProcess()
     QVERIFY(target.start());
     QTRY_COMPARE(m_workspace->frontmostApplicationPid(), std::optional<qint64>(target.pid()));
     // Without the window manager's word, the window holding the input focus tells.
-    QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
-                                                QStringLiteral("_NET_ACTIVE_WINDOW")});
+    QProcess::execute(QStringLiteral("xprop"),
+                      { QStringLiteral("-root"), QStringLiteral("-remove"), QStringLiteral("_NET_ACTIVE_WINDOW") });
     QCOMPARE(m_workspace->frontmostApplicationPid(), std::optional<qint64>(target.pid()));
 
     QWidget own;
