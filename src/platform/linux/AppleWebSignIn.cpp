@@ -14,13 +14,9 @@ namespace kavel {
 namespace {
 
 using Failure = ProviderSignInFailure;
+constexpr auto failure = &BrowserRedirect::failure;
 
 const QString kRelayKey = QStringLiteral("APPLE_SIGN_IN_RELAY_URL");
-
-std::unexpected<Failure> failure(Failure::Kind kind, const QString &description)
-{
-    return std::unexpected(Failure { kind, description });
-}
 
 std::optional<QString> member(const nlohmann::json &object, const char *name)
 {
@@ -80,24 +76,17 @@ QCoro::Task<std::expected<AppleCredential, ProviderSignInFailure>> AppleWebSignI
     page.setQuery(query);
 
     m_logger.log(QStringLiteral("[AppleWebSignIn] Waiting for the browser"));
-    const BrowserRedirect::Result redirect = co_await m_redirect->run(page, state, browserTimeout);
-    switch (redirect.outcome) {
-    case BrowserRedirect::Outcome::browserUnavailable:
-        co_return failure(Failure::Kind::unavailable, QStringLiteral("No web browser could be opened."));
-    case BrowserRedirect::Outcome::timedOut:
-    case BrowserRedirect::Outcome::superseded:
-        co_return failure(Failure::Kind::cancelled, QStringLiteral("Apple sign-in was cancelled."));
-    case BrowserRedirect::Outcome::callback:
-        break;
+    const BrowserRedirect::Callback callback
+        = co_await m_redirect->callback(page, state, browserTimeout, QStringLiteral("Apple sign-in was cancelled."));
+    if (!callback) {
+        co_return std::unexpected(callback.error());
     }
-
-    const QUrlQuery callback(redirect.url);
-    const QString error = callback.queryItemValue(QStringLiteral("error"));
+    const QString error = callback->queryItemValue(QStringLiteral("error"));
     if (error == QLatin1String("user_cancelled_authorize")) {
         co_return failure(Failure::Kind::cancelled, QStringLiteral("Apple sign-in was cancelled."));
     }
     AppleCredential credential;
-    credential.identityToken = callback.queryItemValue(QStringLiteral("id_token"), QUrl::FullyDecoded);
+    credential.identityToken = callback->queryItemValue(QStringLiteral("id_token"), QUrl::FullyDecoded);
     const std::optional<IdentityTokenClaims> claims = IdentityTokenClaims::decode(credential.identityToken);
     if (!error.isEmpty() || !claims || claims->subject.isEmpty()) {
         co_return failure(Failure::Kind::failed,
@@ -109,7 +98,7 @@ QCoro::Task<std::expected<AppleCredential, ProviderSignInFailure>> AppleWebSignI
     }
     credential.user = claims->subject;
     credential.nonce = nonceHash;
-    const QByteArray userJson = callback.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded).toUtf8();
+    const QByteArray userJson = callback->queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded).toUtf8();
     const nlohmann::json user
         = nlohmann::json::parse(userJson.constData(), userJson.constData() + userJson.size(), nullptr, false);
     const nlohmann::json name = user.is_object() && user.contains("name") ? user["name"] : nlohmann::json();

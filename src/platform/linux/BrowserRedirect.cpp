@@ -85,6 +85,22 @@ QCoro::Task<BrowserRedirect::Result> BrowserRedirect::run(QUrl page, QString sta
     co_return result;
 }
 
+QCoro::Task<BrowserRedirect::Callback>
+BrowserRedirect::callback(QUrl page, QString state, std::chrono::milliseconds timeout, QString cancelledMessage)
+{
+    const Result result = co_await run(std::move(page), std::move(state), timeout);
+    switch (result.outcome) {
+    case Outcome::browserUnavailable:
+        co_return failure(ProviderSignInFailure::Kind::unavailable, QStringLiteral("No web browser could be opened."));
+    case Outcome::timedOut:
+    case Outcome::superseded:
+        co_return failure(ProviderSignInFailure::Kind::cancelled, cancelledMessage);
+    case Outcome::callback:
+        break;
+    }
+    co_return QUrlQuery(result.url);
+}
+
 bool BrowserRedirect::handle(const QUrl &url)
 {
     if (!m_flow || m_flow->finished || url.scheme().compare(m_scheme, Qt::CaseInsensitive) != 0 || url.path() != m_path

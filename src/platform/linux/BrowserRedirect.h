@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/ports/GoogleSignInProvider.h"
 #include "core/ports/Scheduler.h"
 
 #include <QObject>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <QCoro/QCoroTask>
 
@@ -29,6 +31,7 @@ public:
         Outcome outcome = Outcome::timedOut;
         QUrl url;
     };
+    using Callback = std::expected<QUrlQuery, ProviderSignInFailure>;
 
     BrowserRedirect(Workspace &workspace, Scheduler &scheduler, QString scheme, QString path,
                     QObject *parent = nullptr);
@@ -38,9 +41,17 @@ public:
     QUrl callbackUrl() const;
     // Opens the page and waits for the callback with this state; a newer flow supersedes this one.
     QCoro::Task<Result> run(QUrl page, QString state, std::chrono::milliseconds timeout);
+    // The same, as a sign-in sees it: the callback's query, or cancelled when the browser never
+    // came back (with cancelledMessage), or unavailable when no browser opened.
+    QCoro::Task<Callback> callback(QUrl page, QString state, std::chrono::milliseconds timeout,
+                                   QString cancelledMessage);
     // Takes a callback for the waiting flow; false when the URL is not one.
     bool handle(const QUrl &url);
 
+    static std::unexpected<ProviderSignInFailure> failure(ProviderSignInFailure::Kind kind, const QString &description)
+    {
+        return std::unexpected(ProviderSignInFailure { kind, description });
+    }
     // Random text safe in URLs (base64url of cryptographically random bytes).
     static QString randomToken(int bytes);
 

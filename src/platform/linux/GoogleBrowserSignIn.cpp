@@ -15,11 +15,7 @@ namespace kavel {
 namespace {
 
 using Failure = ProviderSignInFailure;
-
-std::unexpected<Failure> failure(Failure::Kind kind, const QString &description)
-{
-    return std::unexpected(Failure { kind, description });
-}
+constexpr auto failure = &BrowserRedirect::failure;
 
 QString pkceChallenge(const QString &verifier)
 {
@@ -78,24 +74,16 @@ QCoro::Task<std::expected<GoogleCredential, ProviderSignInFailure>> GoogleBrowse
     page.setQuery(query);
 
     m_logger.log(QStringLiteral("[GoogleBrowserSignIn] Waiting for the browser"));
-    const BrowserRedirect::Result redirect = co_await m_redirect->run(page, state, browserTimeout);
-    switch (redirect.outcome) {
-    case BrowserRedirect::Outcome::browserUnavailable:
-        co_return failure(Failure::Kind::unavailable, QStringLiteral("No web browser could be opened."));
-    case BrowserRedirect::Outcome::timedOut:
-    case BrowserRedirect::Outcome::superseded:
-        m_logger.log(QStringLiteral("[GoogleBrowserSignIn] The browser did not come back"));
-        co_return failure(Failure::Kind::cancelled, QStringLiteral("Google sign-in was cancelled."));
-    case BrowserRedirect::Outcome::callback:
-        break;
+    const BrowserRedirect::Callback callback
+        = co_await m_redirect->callback(page, state, browserTimeout, QStringLiteral("Google sign-in was cancelled."));
+    if (!callback) {
+        co_return std::unexpected(callback.error());
     }
-
-    const QUrlQuery callback(redirect.url);
-    const QString error = callback.queryItemValue(QStringLiteral("error"));
+    const QString error = callback->queryItemValue(QStringLiteral("error"));
     if (error == QLatin1String("access_denied")) {
         co_return failure(Failure::Kind::cancelled, QStringLiteral("Google sign-in was cancelled."));
     }
-    const QString code = callback.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    const QString code = callback->queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     if (!error.isEmpty() || code.isEmpty()) {
         co_return failure(
             Failure::Kind::failed,
