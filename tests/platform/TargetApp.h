@@ -13,7 +13,8 @@ namespace kavel::testing {
 class TargetApp
 {
 public:
-    TargetApp();
+    // The Qt target, or another program that speaks the same commands (the GTK target).
+    explicit TargetApp(const QString &program = QStringLiteral(KAVEL_TARGET_APP));
     ~TargetApp();
     TargetApp(const TargetApp &) = delete;
     TargetApp &operator=(const TargetApp &) = delete;

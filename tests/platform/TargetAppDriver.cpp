@@ -16,13 +16,13 @@ bool hasDesktopSession()
     return !qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
 
-TargetApp::TargetApp()
+TargetApp::TargetApp(const QString &program)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     m_process.setProcessEnvironment(environment);
-    m_process.setProgram(QStringLiteral(KAVEL_TARGET_APP));
+    m_process.setProgram(program);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
 
@@ -49,9 +49,11 @@ bool TargetApp::start()
 
 bool TargetApp::activate()
 {
-    return xdotool({ QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--pid"),
-                     QString::number(pid()), QStringLiteral("--name"), QStringLiteral("Kavel test target"),
-                     QStringLiteral("windowactivate"), QStringLiteral("--sync") });
+    // Only the visible window with both: GTK also tags a hidden leader window with its pid.
+    return xdotool({ QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
+                     QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid()),
+                     QStringLiteral("--name"), QStringLiteral("^Kavel "), QStringLiteral("windowactivate"),
+                     QStringLiteral("--sync") });
 }
 
 std::optional<QString> TargetApp::waitForLine(const QString &prefix)

@@ -18,6 +18,19 @@ namespace {
 // Within a few pixels, as font metrics and frames allow.
 constexpr int kSlack = 4;
 
+// What a read gave, comparable in QTRY_COMPARE whatever came back.
+QString textOf(const AXResult &result)
+{
+    const auto *text = std::get_if<QString>(&result.value);
+    return text ? *text : QStringLiteral("<status %1>").arg(result.status);
+}
+
+AXRange rangeOf(const AXResult &result)
+{
+    const auto *range = std::get_if<AXRange>(&result.value);
+    return range ? *range : AXRange { -1, -1 };
+}
+
 } // namespace
 
 class TestAtspiAccessibility : public QObject
@@ -32,6 +45,7 @@ private Q_SLOTS:
     void readsTypedTextSelectionAndCaret();
     void boundsMatchTheFieldOnScreen();
     void countsRangesInUtf16Units();
+    void convertsGtkOffsetsToUtf16();
     void refusesPasswordFieldText();
     void readsTheRememberedApplication();
     void applicationThatQuitYieldsNoElement();
@@ -80,7 +94,7 @@ void TestAtspiAccessibility::typeInto(const QString &field, const QString &text)
     QVERIFY(TargetApp::xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text }));
     QVERIFY(m_target->waitForLine(QStringLiteral("text ") + field + QLatin1Char(' ') + text));
     // The focus event may still be on its way; the capture must see the field the user typed in.
-    QTRY_COMPARE(std::get<QString>(read(QStringLiteral("AXValue")).value), text);
+    QTRY_COMPARE(textOf(read(QStringLiteral("AXValue"))), text);
 }
 
 void TestAtspiAccessibility::offsetsConvertBetweenCodePointsAndUtf16_data()
@@ -127,15 +141,15 @@ void TestAtspiAccessibility::readsTypedTextSelectionAndCaret()
     QFETCH(QString, role);
     typeInto(field, QStringLiteral("Hello wor"));
 
-    QCOMPARE(std::get<QString>(read(QStringLiteral("AXRole")).value), role);
-    QCOMPARE(std::get<AXRange>(read(QStringLiteral("AXSelectedTextRange")).value), (AXRange { 9, 0 }));
+    QCOMPARE(textOf(read(QStringLiteral("AXRole"))), role);
+    QCOMPARE(rangeOf(read(QStringLiteral("AXSelectedTextRange"))), (AXRange { 9, 0 }));
     const AXResult none = read(QStringLiteral("AXSelectedText"));
     QCOMPARE(none.status, AXError::success);
     QVERIFY(std::get<QString>(none.value).isEmpty());
 
     QVERIFY(m_target->command(QStringLiteral("select %1 6 3").arg(field)));
-    QTRY_COMPARE(std::get<AXRange>(read(QStringLiteral("AXSelectedTextRange")).value), (AXRange { 6, 3 }));
-    QCOMPARE(std::get<QString>(read(QStringLiteral("AXSelectedText")).value), QStringLiteral("wor"));
+    QTRY_COMPARE(rangeOf(read(QStringLiteral("AXSelectedTextRange"))), (AXRange { 6, 3 }));
+    QCOMPARE(textOf(read(QStringLiteral("AXSelectedText"))), QStringLiteral("wor"));
     QCOMPARE(read(QStringLiteral("AXNoSuchAttribute")).status, AXError::attributeUnsupported);
 }
 
@@ -176,10 +190,41 @@ void TestAtspiAccessibility::countsRangesInUtf16Units()
     const QString text = QString::fromUtf8("\xF0\x9F\x98\x80 ab");
     QVERIFY(m_target->command(QStringLiteral("focus textEdit")));
     QVERIFY(m_target->command(QStringLiteral("set textEdit ") + text));
-    QTRY_COMPARE(std::get<QString>(read(QStringLiteral("AXValue")).value), text);
-    QCOMPARE(std::get<AXRange>(read(QStringLiteral("AXSelectedTextRange")).value), (AXRange { 5, 0 }));
+    QTRY_COMPARE(textOf(read(QStringLiteral("AXValue"))), text);
+    QCOMPARE(rangeOf(read(QStringLiteral("AXSelectedTextRange"))), (AXRange { 5, 0 }));
     QVERIFY(m_target->command(QStringLiteral("select textEdit 3 2")));
-    QTRY_COMPARE(std::get<QString>(read(QStringLiteral("AXSelectedText")).value), QStringLiteral("ab"));
+    QTRY_COMPARE(textOf(read(QStringLiteral("AXSelectedText"))), QStringLiteral("ab"));
+}
+
+void TestAtspiAccessibility::convertsGtkOffsetsToUtf16()
+{
+    if (!hasDesktopSession()) {
+        QSKIP("needs the desktop session (scripts/with-desktop-session)");
+    }
+    // GTK counts offsets in code points; the emoji is one code point but two UTF-16 units.
+    TargetApp gtk(QStringLiteral(KAVEL_GTK_TARGET_APP));
+    QVERIFY(gtk.start());
+    const QString text = QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                           "b cd");
+    QVERIFY(gtk.command(QStringLiteral("focus")));
+    QVERIFY(gtk.command(QStringLiteral("set ") + text));
+    QTRY_COMPARE(textOf(read(QStringLiteral("AXValue"))), text);
+    QCOMPARE(rangeOf(read(QStringLiteral("AXSelectedTextRange"))), (AXRange { 7, 0 }));
+
+    QVERIFY(gtk.command(QStringLiteral("select 1 3")));
+    QTRY_COMPARE(rangeOf(read(QStringLiteral("AXSelectedTextRange"))), (AXRange { 1, 3 }));
+    QCOMPARE(textOf(read(QStringLiteral("AXSelectedText"))),
+             QString::fromUtf8("\xF0\x9F\x98\x80"
+                               "b"));
+    // The rectangle of "b" alone starts where the emoji's ends.
+    const AXElement element = focusedElement();
+    const auto bounds = [&](qint64 location, qint64 length) {
+        return std::get<QRectF>(
+            m_api->copyParameterizedAttribute(element, QStringLiteral("AXBoundsForRange"), AXRange { location, length })
+                .value);
+    };
+    QVERIFY(qAbs(bounds(3, 1).left() - bounds(1, 2).right()) <= 1);
+    QVERIFY(m_target->activate());
 }
 
 void TestAtspiAccessibility::refusesPasswordFieldText()
@@ -191,7 +236,7 @@ void TestAtspiAccessibility::refusesPasswordFieldText()
     QVERIFY(TargetApp::xdotool(
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("hunter2") }));
     QVERIFY(m_target->waitForLine(QStringLiteral("text password hunter2")));
-    QTRY_COMPARE(std::get<QString>(read(QStringLiteral("AXRole")).value), QStringLiteral("AXSecureTextField"));
+    QTRY_COMPARE(textOf(read(QStringLiteral("AXRole"))), QStringLiteral("AXSecureTextField"));
     QCOMPARE(read(QStringLiteral("AXValue")).status, AXError::noValue);
     QCOMPARE(read(QStringLiteral("AXSelectedText")).status, AXError::noValue);
 }

@@ -303,6 +303,11 @@ public:
     // The application whose window is active: the one holding focus, else found by walking.
     AXResult focusedApplication()
     {
+        // The tracked element speaks for the frontmost application only while it still has the
+        // focus: a window of another application (or one that quit) leaves it unfocused.
+        if (m_state.current && !hasState(m_state.current.get(), ATSPI_STATE_FOCUSED)) {
+            m_state.current = {};
+        }
         if (m_state.current) {
             const qint64 pid = processId(m_state.current.get());
             if (!m_state.isUnresponsive(pid)) {
