@@ -46,9 +46,14 @@ void TestX11Workspace::initTestCase()
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemBusAddress.toUtf8());
     }
     m_workspace = std::make_unique<X11Workspace>(m_logger);
-    if (!hasDesktopSession()) {
-        QVERIFY(m_log.lines().contains(
-            QStringLiteral("[X11Workspace] Unavailable: no X display; the frontmost application is unknown")));
+    if (hasDesktopSession()) {
+        QCOMPARE(m_log.lines(),
+                 QStringList { QStringLiteral("[X11Workspace] Available: frontmost application from the X "
+                                              "display; sleep and wake from logind") });
+    } else {
+        QCOMPARE(m_log.lines(),
+                 QStringList { QStringLiteral("[X11Workspace] Unavailable: no X display, the frontmost "
+                                              "application is unknown; sleep and wake from logind") });
         QCOMPARE(m_workspace->frontmostApplicationPid(), std::nullopt);
     }
 }

@@ -8,6 +8,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <atspi/atspi.h>
 
@@ -46,6 +48,13 @@ void enableAccessibility()
         = QDBusMessage::createMethodCall(kBusService, kBusPath, kPropertiesInterface, QStringLiteral("Set"));
     call << kStatusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
     QDBusConnection::sessionBus().call(call, QDBus::Block, kBusTimeoutMs);
+    // GNOME also keeps the switch in its settings; toolkits that read it from there follow too.
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (!gsettings.isEmpty()) {
+        QProcess::startDetached(gsettings,
+                                { QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                                  QStringLiteral("toolkit-accessibility"), QStringLiteral("true") });
+    }
 }
 
 struct GErrorSlot

@@ -45,7 +45,10 @@ GoogleBrowserSignIn::GoogleBrowserSignIn(Logger &logger, Workspace &workspace, H
     , m_endpoints(std::move(endpoints))
     , m_redirect(std::make_unique<BrowserRedirect>(workspace, scheduler, std::move(callbackScheme),
                                                    QStringLiteral("/oauth2redirect")))
-{ }
+{
+    m_logger.log(QStringLiteral("[GoogleBrowserSignIn] Available through the system browser, callbacks on %1")
+                     .arg(m_redirect->callbackUrl().toString()));
+}
 
 GoogleBrowserSignIn::~GoogleBrowserSignIn() = default;
 

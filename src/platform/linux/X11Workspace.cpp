@@ -81,20 +81,19 @@ X11Workspace::X11Workspace(Logger &logger, QObject *parent)
         m_root = screens.data->root;
         m_activeWindowAtom = internAtom(connection, "_NET_ACTIVE_WINDOW");
         m_pidAtom = internAtom(connection, "_NET_WM_PID");
-        logger.log(QStringLiteral("[X11Workspace] Available: frontmost application from the X display"));
-    } else {
-        if (connection) {
-            xcb_disconnect(connection);
-        }
-        logger.log(QStringLiteral("[X11Workspace] Unavailable: no X display; the frontmost application is unknown"));
+    } else if (connection) {
+        xcb_disconnect(connection);
     }
 
     const bool sleepWatched = QDBusConnection::systemBus().connect(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
         SLOT(onPrepareForSleep(bool)));
-    logger.log(sleepWatched ? QStringLiteral("[X11Workspace] Sleep and wake: watching logind")
-                            : QStringLiteral("[X11Workspace] Sleep and wake: unavailable (no system bus)"));
+    logger.log(QStringLiteral("[X11Workspace] %1; sleep and wake %2")
+                   .arg(m_connection
+                            ? QStringLiteral("Available: frontmost application from the X display")
+                            : QStringLiteral("Unavailable: no X display, the frontmost application is unknown"),
+                        sleepWatched ? QStringLiteral("from logind") : QStringLiteral("unavailable (no system bus)")));
 }
 
 X11Workspace::~X11Workspace()
