@@ -1,5 +1,6 @@
 #include "TargetApp.h"
 
+#include "FakeHostInfo.h"
 #include "FakeHttpTransport.h"
 #include "FakeScheduler.h"
 #include "FakeWorkspace.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void googleEndsWithoutCredential_data();
     void googleEndsWithoutCredential();
     void googleIgnoresForeignCallbacks();
+    void appleRelayComesFromConfiguration_data();
+    void appleRelayComesFromConfiguration();
     void appleWithoutRelayReportsTheConfiguration();
     void appleSignsInThroughTheRelay();
     void appleEndsWithoutCredential_data();
@@ -183,6 +186,35 @@ void TestBrowserSignIn::googleIgnoresForeignCallbacks()
     const auto missing = finished(unconfigured);
     QVERIFY(missing && !missing->has_value());
     QCOMPARE(missing->error().kind, Kind::unavailable);
+}
+
+void TestBrowserSignIn::appleRelayComesFromConfiguration_data()
+{
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("bundle");
+    QTest::addColumn<std::optional<QUrl>>("relay");
+    const QUrl relay(QStringLiteral("https://relay.test/apple"));
+    QTest::newRow("environment first") << QStringLiteral(" https://relay.test/apple ")
+                                       << QStringLiteral("https://other.test") << std::optional<QUrl>(relay);
+    QTest::newRow("compiled in") << QString() << QStringLiteral("https://relay.test/apple")
+                                 << std::optional<QUrl>(relay);
+    QTest::newRow("not https") << QStringLiteral("http://relay.test/apple") << QString() << std::optional<QUrl>();
+    QTest::newRow("none") << QString() << QString() << std::optional<QUrl>();
+}
+
+void TestBrowserSignIn::appleRelayComesFromConfiguration()
+{
+    QFETCH(QString, environment);
+    QFETCH(QString, bundle);
+    QFETCH(std::optional<QUrl>, relay);
+    FakeHostInfo host;
+    if (!environment.isEmpty()) {
+        host.env.insert(QStringLiteral("APPLE_SIGN_IN_RELAY_URL"), environment);
+    }
+    if (!bundle.isEmpty()) {
+        host.bundle.infoDictionary.insert(QStringLiteral("APPLE_SIGN_IN_RELAY_URL"), bundle);
+    }
+    QCOMPARE(AppleWebSignIn::relayFromConfiguration(host), relay);
 }
 
 void TestBrowserSignIn::appleWithoutRelayReportsTheConfiguration()
