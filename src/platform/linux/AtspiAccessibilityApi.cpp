@@ -417,7 +417,7 @@ public:
             QString all = takeString(atspi_text_get_text(text.get(), 0, -1, error.out()));
             return error ? failure(failed(element.pid, error.error)) : success(std::move(all));
         }
-        const std::optional<AtspiRange> range = selection(text.get(), element.pid, error);
+        const std::optional<AtspiRange> range = selection(text.get(), error);
         if (!range) {
             return failure(error ? failed(element.pid, error.error) : AXError::noValue);
         }
@@ -500,7 +500,7 @@ private:
     }
 
     // The first selection, or the caret as an empty range, in the toolkit's offsets.
-    static std::optional<AtspiRange> selection(AtspiText *text, qint64, GErrorSlot &error)
+    static std::optional<AtspiRange> selection(AtspiText *text, GErrorSlot &error)
     {
         const int selections = atspi_text_get_n_selections(text, error.out());
         if (error) {
