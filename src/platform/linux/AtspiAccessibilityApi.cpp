@@ -28,6 +28,8 @@ const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Proper
 constexpr int kBusTimeoutMs = 500;
 // Enough for any text field's window; the walk gives up on larger trees rather than stall.
 constexpr int kWalkBudget = 600;
+// Past this many, the focus memory of applications that have quit is dropped.
+constexpr qsizetype kRememberedApplications = 32;
 const char *const kFocusEvents[] = { "object:state-changed:focused", "focus:" };
 
 std::optional<bool> accessibilityEnabled()
@@ -172,10 +174,18 @@ struct AtspiAccessibilityApi::State
         const bool gained = std::string_view(event->type).starts_with("focus:") || event->detail1 != 0;
         if (gained) {
             state->current = Accessible::retain(event->source);
+            if (state->focusByPid.size() >= kRememberedApplications) {
+                state->forgetQuitApplications();
+            }
             state->focusByPid.insert(processId(event->source), state->current);
         } else if (state->current.get() == event->source) {
             state->current = {};
         }
+    }
+
+    void forgetQuitApplications()
+    {
+        focusByPid.removeIf([](const auto &entry) { return hasState(entry.value().get(), ATSPI_STATE_DEFUNCT); });
     }
 
     bool isUnresponsive(qint64 pid)
