@@ -117,11 +117,16 @@ void TestX11Workspace::runningApplicationFromItsDesktopEntry()
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("sleep"), { QStringLiteral("30") });
     QVERIFY(process.waitForStarted());
+    // The kernel shows a new program's environment only once its exec has finished, a moment
+    // after the program counts as started.
+    const auto identifier = [&] {
+        return m_workspace->runningApplication(process.processId()).value_or(RunningApplication {}).bundleIdentifier;
+    };
+    QTRY_COMPARE(identifier(), QStringLiteral("org.example.Writer"));
     const auto app = m_workspace->runningApplication(process.processId());
     process.kill();
     process.waitForFinished();
     QVERIFY(app);
-    QCOMPARE(app->bundleIdentifier, QStringLiteral("org.example.Writer"));
     QCOMPARE(app->localizedName, QStringLiteral("Example Writer"));
 }
 
