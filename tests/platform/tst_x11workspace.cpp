@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void runningApplicationNamesTheProcess();
     void runningApplicationFromItsDesktopEntry();
     void sleepAndWakeFollowPrepareForSleep();
+    void opensUrlsWithTheDesktopsBrowser();
 
 private:
     RecordingLogSink m_log;
@@ -152,6 +154,33 @@ void TestX11Workspace::sleepAndWakeFollowPrepareForSleep()
     QCOMPARE(sleeps.size(), 1);
     QCOMPARE(wakes.size(), 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+}
+
+void TestX11Workspace::opensUrlsWithTheDesktopsBrowser()
+{
+    if (!hasDesktopSession()) {
+        QSKIP("needs the desktop session (scripts/with-desktop-session)");
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+        QSKIP("xdg-open would send the URL to the user's real browser");
+    }
+    // Without xdg-open, Qt hands web URLs to $BROWSER: here a script that notes what it was given.
+    QTemporaryDir dir;
+    const QString browser = dir.filePath(QStringLiteral("browser"));
+    const QString opened = dir.filePath(QStringLiteral("opened"));
+    QFile script(browser);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(opened).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("BROWSER", browser.toUtf8());
+
+    const QUrl url(QStringLiteral("https://accounts.test/auth?state=abc&scope=openid%20email"));
+    QVERIFY(m_workspace->openUrl(url));
+    QTRY_VERIFY(QFile::exists(opened));
+    QFile result(opened);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(QUrl(QString::fromUtf8(result.readAll()).trimmed()), url);
 }
 
 KAVEL_PLATFORM_TEST_MAIN(TestX11Workspace)
