@@ -5,7 +5,11 @@
 #include "platform/linux/LibsecretKeychain.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDateTime>
+#include <QProcess>
 #include <QTest>
 
 using namespace kavel;
@@ -19,6 +23,7 @@ private Q_SLOTS:
     void addCopyDeleteRoundTrip();
     void accessGroupNarrowsTheQuery();
     void failsWithoutSecretService();
+    void hungSecretServiceTimesOut();
 
 private:
     QVariantMap item(const QString &account) const
@@ -92,6 +97,52 @@ void TestLibsecretKeychain::failsWithoutSecretService()
     QCOMPARE(keychain.add(add), KeychainStatus::notAvailable);
     QCOMPARE(keychain.copyMatching(item(QStringLiteral("auth-token"))).status, KeychainStatus::notAvailable);
     QCOMPARE(keychain.remove(item(QStringLiteral("auth-token"))), KeychainStatus::notAvailable);
+}
+
+namespace {
+
+// A Secret Service that takes every call and never answers, like a keyring stuck on a prompt.
+class SilentObject : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+};
+
+} // namespace
+
+// Registered a second time on a private bus where the Secret Service never answers.
+void TestLibsecretKeychain::hungSecretServiceTimesOut()
+{
+    if (!qEnvironmentVariableIsSet("KAVEL_HUNG_SECRET_SERVICE")) {
+        QSKIP("runs as tst_libsecretkeychain_hung_service");
+    }
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"),
+              { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+    QVERIFY(bus.waitForStarted() && bus.waitForReadyRead());
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("silent"));
+    SilentObject silent;
+    QVERIFY(
+        service.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &silent, QDBusConnection::SubPath));
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.secrets")));
+
+    LibsecretKeychain keychain(m_logger, QStringLiteral("app.kavel.Keychain"), std::chrono::milliseconds(300));
+    QVariantMap add = item(QStringLiteral("auth-token"));
+    add.insert(QStringLiteral("data"), QByteArray("secret"));
+    QCOMPARE(keychain.add(add), KeychainStatus::notAvailable);
+    QCOMPARE(keychain.remove(item(QStringLiteral("auth-token"))), KeychainStatus::notAvailable);
+    // Cut short by the keychain's own time-out, not by D-Bus's much longer one.
+    const QStringList failures = m_log.lines().filter(QStringLiteral(" failed: "));
+    QCOMPARE(failures.size(), 2);
+    QVERIFY2(failures.filter(QStringLiteral("cancelled"), Qt::CaseInsensitive).size() == 2,
+             qPrintable(failures.join(QLatin1Char('\n'))));
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
+    bus.kill();
+    bus.waitForFinished();
 }
 
 KAVEL_PLATFORM_TEST_MAIN(TestLibsecretKeychain)

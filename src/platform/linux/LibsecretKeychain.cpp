@@ -44,7 +44,7 @@ private:
 };
 
 // Runs call(cancellable) and cancels it when it outlasts the time-out.
-template<typename Call> auto bounded(Call &&call)
+template<typename Call> auto bounded(std::chrono::milliseconds timeout, Call &&call)
 {
     GCancellable *cancellable = g_cancellable_new();
     std::mutex mutex;
@@ -52,7 +52,7 @@ template<typename Call> auto bounded(Call &&call)
     bool done = false;
     std::thread guard([&] {
         std::unique_lock lock(mutex);
-        if (!finished.wait_for(lock, LibsecretKeychain::callTimeout, [&] { return done; })) {
+        if (!finished.wait_for(lock, timeout, [&] { return done; })) {
             g_cancellable_cancel(cancellable);
         }
     });
@@ -82,8 +82,9 @@ struct LibsecretKeychain::Schema
     SecretSchema schema {};
 };
 
-LibsecretKeychain::LibsecretKeychain(Logger &logger, const QString &schemaName)
+LibsecretKeychain::LibsecretKeychain(Logger &logger, const QString &schemaName, std::chrono::milliseconds callTimeout)
     : m_logger(logger)
+    , m_callTimeout(callTimeout)
     , m_schema(std::make_unique<Schema>())
 {
     m_schema->name = schemaName.toUtf8();
@@ -130,7 +131,7 @@ int LibsecretKeychain::add(const QVariantMap &attributes)
                                       attributes.value(QStringLiteral("account")).toString())
                                  .toUtf8();
     GError *error = nullptr;
-    const bool stored = bounded([&](GCancellable *cancellable) {
+    const bool stored = bounded(m_callTimeout, [&](GCancellable *cancellable) {
         SecretValue *value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
         const gboolean ok
             = secret_service_store_sync(nullptr, &m_schema->schema, table.get(), SECRET_COLLECTION_DEFAULT,
@@ -151,7 +152,7 @@ KeychainReadResult LibsecretKeychain::copyMatching(const QVariantMap &query)
         return { KeychainStatus::invalidParameter, std::nullopt };
     }
     GError *error = nullptr;
-    SecretValue *value = bounded([&](GCancellable *cancellable) {
+    SecretValue *value = bounded(m_callTimeout, [&](GCancellable *cancellable) {
         return secret_service_lookup_sync(nullptr, &m_schema->schema, table.get(), cancellable, &error);
     });
     if (error) {
@@ -174,7 +175,7 @@ int LibsecretKeychain::remove(const QVariantMap &query)
         return KeychainStatus::invalidParameter;
     }
     GError *error = nullptr;
-    const bool removed = bounded([&](GCancellable *cancellable) {
+    const bool removed = bounded(m_callTimeout, [&](GCancellable *cancellable) {
         return secret_service_clear_sync(nullptr, &m_schema->schema, table.get(), cancellable, &error) != FALSE;
     });
     if (error) {

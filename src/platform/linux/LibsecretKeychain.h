@@ -18,11 +18,12 @@ class Logger;
 class LibsecretKeychain : public Keychain
 {
 public:
-    explicit LibsecretKeychain(Logger &logger, const QString &schemaName = QStringLiteral("app.kavel.Keychain"));
-    ~LibsecretKeychain() override;
-
     // How long one Secret Service call may take.
-    static constexpr std::chrono::milliseconds callTimeout { 5000 };
+    static constexpr std::chrono::milliseconds defaultCallTimeout { 5000 };
+
+    explicit LibsecretKeychain(Logger &logger, const QString &schemaName = QStringLiteral("app.kavel.Keychain"),
+                               std::chrono::milliseconds callTimeout = defaultCallTimeout);
+    ~LibsecretKeychain() override;
 
     int add(const QVariantMap &attributes) override;
     KeychainReadResult copyMatching(const QVariantMap &query) override;
@@ -34,6 +35,7 @@ private:
     int failed(const char *operation, const QString &message);
 
     Logger &m_logger;
+    std::chrono::milliseconds m_callTimeout;
     std::unique_ptr<Schema> m_schema;
 };
 
