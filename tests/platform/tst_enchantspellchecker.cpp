@@ -51,6 +51,8 @@ void TestEnchantSpellChecker::findsMisspellingsInUtf16Ranges_data()
                              << qint64(0) << qint64(11) << qint64(5);
     QTest::newRow("Swedish letters") << QString::fromUtf8("Det \xC3\xA4r sv\xC3\xA5rt att stava r\xC3\xA4tt")
                                      << QStringLiteral("sv") << qint64(0) << qint64(-1) << qint64(0);
+    QTest::newRow("German") << QStringLiteral("Das ist ein Feler im Satz") << QStringLiteral("de") << qint64(0)
+                            << qint64(12) << qint64(5);
     QTest::newRow("Chinese has no dictionary") << QString::fromUtf8("\xE4\xBD\xA0\xE5\xA5\xBD speling")
                                                << QStringLiteral("zh") << qint64(0) << qint64(-1) << qint64(0);
     QTest::newRow("empty text") << QString() << QStringLiteral("en") << qint64(0) << qint64(-1) << qint64(0);
@@ -107,6 +109,14 @@ void TestEnchantSpellChecker::mapsLocaleIdentifiersToDictionaries_data()
     QTest::newRow("en") << QStringLiteral("en") << std::optional<QString>(QStringLiteral("en_US"));
     QTest::newRow("sv") << QStringLiteral("sv") << std::optional<QString>(QStringLiteral("sv_SE"));
     QTest::newRow("sv-FI") << QStringLiteral("sv-FI") << std::optional<QString>(QStringLiteral("sv_FI"));
+    QTest::newRow("tr") << QStringLiteral("tr") << std::optional<QString>(QStringLiteral("tr_TR"));
+    QTest::newRow("de") << QStringLiteral("de") << std::optional<QString>(QStringLiteral("de_DE"));
+    QTest::newRow("hu") << QStringLiteral("hu") << std::optional<QString>(QStringLiteral("hu_HU"));
+    QTest::newRow("fr") << QStringLiteral("fr") << std::optional<QString>(QStringLiteral("fr_FR"));
+    QTest::newRow("es") << QStringLiteral("es") << std::optional<QString>(QStringLiteral("es_ES"));
+    QTest::newRow("pt") << QStringLiteral("pt") << std::optional<QString>(QStringLiteral("pt_BR"));
+    QTest::newRow("pt_PT") << QStringLiteral("pt_PT") << std::optional<QString>(QStringLiteral("pt_PT"));
+    QTest::newRow("ar") << QStringLiteral("ar") << std::optional<QString>(QStringLiteral("ar"));
     QTest::newRow("zh") << QStringLiteral("zh") << std::optional<QString>();
 }
 
