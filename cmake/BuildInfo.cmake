@@ -5,4 +5,5 @@ set(KAVEL_SUPABASE_URL "" CACHE STRING "Hosted auth project URL compiled into th
 set(KAVEL_SUPABASE_ANON_KEY "" CACHE STRING "Hosted auth project anon key compiled into the bundle information")
 set(KAVEL_GOOGLE_CLIENT_ID "" CACHE STRING "Google OAuth client identifier compiled into the bundle information")
 set(KAVEL_GOOGLE_REVERSED_CLIENT_ID "" CACHE STRING "Reversed Google OAuth client identifier compiled into the bundle information")
+set(KAVEL_APPLE_SIGN_IN_RELAY_URL "" CACHE STRING "https address of the redirect relay for Sign in with Apple")
 set(KAVEL_DATA_INSTALL_DIR "share/kavel" CACHE STRING "Data directory under the install prefix")

@@ -16,6 +16,7 @@ inline constexpr int duplicateItem = -25299;
 inline constexpr int missingEntitlement = -34018;
 inline constexpr int invalidOwnerEdit = -25243;
 inline constexpr int notAvailable = -25291;
+inline constexpr int invalidParameter = -50;
 } // namespace KeychainStatus
 
 // Attribute names of keychain queries and the fixed values they take.

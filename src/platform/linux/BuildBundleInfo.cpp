@@ -11,10 +11,10 @@ BundleInfo buildBundleInfo()
     info.version = QStringLiteral(KAVEL_VERSION);
     info.build = QStringLiteral(KAVEL_BUILD_NUMBER);
     const std::pair<const char *, const char *> optional[] = {
-        {"SUPABASE_URL", KAVEL_SUPABASE_URL},
-        {"SUPABASE_ANON_KEY", KAVEL_SUPABASE_ANON_KEY},
-        {"GOOGLE_CLIENT_ID", KAVEL_GOOGLE_CLIENT_ID},
-        {"GOOGLE_REVERSED_CLIENT_ID", KAVEL_GOOGLE_REVERSED_CLIENT_ID},
+        { "SUPABASE_URL", KAVEL_SUPABASE_URL },
+        { "SUPABASE_ANON_KEY", KAVEL_SUPABASE_ANON_KEY },
+        { "GOOGLE_CLIENT_ID", KAVEL_GOOGLE_CLIENT_ID },
+        { "GOOGLE_REVERSED_CLIENT_ID", KAVEL_GOOGLE_REVERSED_CLIENT_ID },
     };
     for (const auto &[key, value] : optional) {
         if (value[0] != '\0') {

@@ -14,8 +14,7 @@ namespace kavel {
 LinuxHostInfo::LinuxHostInfo(QStringList arguments, BundleInfo bundle)
     : m_arguments(std::move(arguments))
     , m_bundle(std::move(bundle))
-{
-}
+{ }
 
 QString LinuxHostInfo::hostName() const
 {

@@ -11,7 +11,7 @@ namespace kavel {
 
 namespace {
 
-int s_pipe[2] = {-1, -1};
+int s_pipe[2] = { -1, -1 };
 
 void onSignal(int signal)
 {
