@@ -17,7 +17,9 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace kavel;
 
@@ -93,17 +95,19 @@ double encodeDecodeMicroseconds()
     return double(timer.nsecsElapsed()) / 1000.0 / rounds;
 }
 
-template<typename Call> double microsecondsPerCall(Call call)
+// One call's wall time in microseconds.
+template<typename Call> double timeOne(Call &call)
 {
-    for (int i = 0; i < warmUp; ++i) {
-        QCoro::waitFor(call());
-    }
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < rounds; ++i) {
-        QCoro::waitFor(call());
-    }
-    return double(timer.nsecsElapsed()) / 1000.0 / rounds;
+    QCoro::waitFor(call());
+    return double(timer.nsecsElapsed()) / 1000.0;
+}
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -129,26 +133,32 @@ int main(int argc, char **argv)
     const QUrl url(base + QStringLiteral("/translations/translate-word"));
     const QByteArray requestBody = R"({"source_language":"EN","target_language":"SV","text":"the house by the lake"})";
 
-    // Alternate the two measurements so drift on a shared machine hits both alike.
-    double raw = 0;
-    double sent = 0;
-    double full = 0;
-    constexpr int passes = 3;
-    for (int pass = 0; pass < passes; ++pass) {
-        raw += microsecondsPerCall([&] { return rawRoundTrip(network, url, requestBody); });
-        sent += microsecondsPerCall([&] { return transportCall(transport, url, requestBody); });
-        full += microsecondsPerCall([&] { return clientCall(client); });
+    auto raw = [&] { return rawRoundTrip(network, url, requestBody); };
+    auto sent = [&] { return transportCall(transport, url, requestBody); };
+    auto full = [&] { return clientCall(client); };
+    for (int i = 0; i < warmUp; ++i) {
+        timeOne(raw);
+        timeOne(sent);
+        timeOne(full);
     }
-    raw /= passes;
-    sent /= passes;
-    full /= passes;
+    // Interleaved call by call, so drift on a shared machine hits all three alike; medians resist outliers.
+    std::vector<double> rawTimes, sentTimes, fullTimes;
+    for (int i = 0; i < rounds; ++i) {
+        rawTimes.push_back(timeOne(raw));
+        sentTimes.push_back(timeOne(sent));
+        fullTimes.push_back(timeOne(full));
+    }
+    const double rawMedian = median(rawTimes);
+    const double sentMedian = median(sentTimes);
+    const double fullMedian = median(fullTimes);
 
-    std::printf("backend client, %d calls x %d passes on loopback (answer %lld bytes)\n", rounds, passes,
+    std::printf("backend client, median of %d interleaved calls on loopback (answer %lld bytes)\n", rounds,
                 static_cast<long long>(answer.size()));
-    std::printf("  raw Qt Network round trip: %8.1f us/call\n", raw);
-    std::printf("  QtHttpTransport alone:     %8.1f us/call\n", sent);
-    std::printf("  client translateWord:      %8.1f us/call\n", full);
+    std::printf("  raw Qt Network round trip: %8.1f us/call\n", rawMedian);
+    std::printf("  QtHttpTransport alone:     %8.1f us/call\n", sentMedian);
+    std::printf("  client translateWord:      %8.1f us/call\n", fullMedian);
     std::printf("  encode + decode alone:     %8.1f us/call\n", encodeDecodeMicroseconds());
-    std::printf("  client overhead:           %8.1f us/call (target < 1000)\n", full - raw);
+    std::printf("  client overhead:           %8.1f us/call over the raw round trip (target < 1000)\n",
+                fullMedian - rawMedian);
     return 0;
 }
