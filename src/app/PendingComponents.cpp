@@ -19,24 +19,6 @@ void UnavailableWindow::show()
     m_logger.log(unavailable(m_component, QStringLiteral("This window")));
 }
 
-UnavailableHotkeyWatcher::UnavailableHotkeyWatcher(Logger &logger)
-    : m_logger(logger)
-{ }
-
-void UnavailableHotkeyWatcher::start()
-{
-    m_logger.log(unavailable(QStringLiteral("HotkeyManager"), QStringLiteral("Global shortcut watching")));
-}
-
-UnavailableClipboardWatcher::UnavailableClipboardWatcher(Logger &logger)
-    : m_logger(logger)
-{ }
-
-void UnavailableClipboardWatcher::startMonitoring()
-{
-    m_logger.log(unavailable(QStringLiteral("ClipboardMonitor"), QStringLiteral("Double-copy detection")));
-}
-
 SignedOutSessionCoordinator::SignedOutSessionCoordinator(Logger &logger)
     : m_logger(logger)
 { }

@@ -19,29 +19,6 @@ private:
     QString m_component;
 };
 
-class UnavailableHotkeyWatcher : public HotkeyWatching
-{
-public:
-    explicit UnavailableHotkeyWatcher(Logger &logger);
-    void start() override;
-    void stop() override { }
-    bool isRunning() const override { return false; }
-
-private:
-    Logger &m_logger;
-};
-
-class UnavailableClipboardWatcher : public ClipboardWatching
-{
-public:
-    explicit UnavailableClipboardWatcher(Logger &logger);
-    void startMonitoring() override;
-    void stopMonitoring() override { }
-
-private:
-    Logger &m_logger;
-};
-
 class UnavailableSignInURLHandler : public SignInURLHandling
 {
 public:

@@ -11,14 +11,25 @@
 #include "core/app/QtScheduler.h"
 #include "core/app/StderrLogSink.h"
 #include "core/app/SystemRandom.h"
+#include "core/capture/TextCaptureService.h"
+#include "core/clipboard/ClipboardMonitor.h"
+#include "core/history/KavelTranslationHistory.h"
+#include "core/hotkey/HotkeyManager.h"
 #include "core/settings/KavelSettings.h"
 #include "core/settings/QSettingsPreferenceStore.h"
 #include "platform/linux/AtspiAccessibilityApi.h"
 #include "platform/linux/BuildBundleInfo.h"
+#include "platform/linux/DBusSingleInstance.h"
+#include "platform/linux/EnchantSpellChecker.h"
 #include "platform/linux/JournalLogSink.h"
+#include "platform/linux/LibsecretKeychain.h"
 #include "platform/linux/LinuxHostInfo.h"
 #include "platform/linux/QtAppShell.h"
+#include "platform/linux/QtClipboard.h"
 #include "platform/linux/UnixSignalWatcher.h"
+#include "platform/linux/X11KeyEventSource.h"
+#include "platform/linux/X11Workspace.h"
+#include "platform/linux/XdgAutostartLoginItems.h"
 #include "ui/IconCatalog.h"
 #include "ui/TrayIcon.h"
 
@@ -64,12 +75,24 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(IconCatalog::applicationIcon());
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A later launch (a sign-in callback opened by the browser, a second start) goes to the running one.
+    DBusSingleInstance singleInstance(logger, hostInfo.bundleInfo().identifier);
+    if (!singleInstance.claim() && singleInstance.handOver(hostInfo.arguments())) {
+        return 0;
+    }
+
     QSettingsPreferenceStore preferences(QSettingsPreferenceStore::standardDomainPath());
     QSettingsPreferenceStore sharedGroupPreferences(QSettingsPreferenceStore::sharedGroupSuitePath());
     QtScheduler scheduler;
     SystemRandom random;
     QtAppShell appShell;
-    AtspiAccessibilityApi accessibility;
+    AtspiAccessibilityApi accessibility(logger);
+    X11KeyEventSource keyEvents(logger);
+    X11Workspace workspace(logger);
+    QtClipboard clipboard(logger);
+    LibsecretKeychain keychain(logger);
+    EnchantSpellChecker spellChecker(logger);
+    XdgAutostartLoginItems loginItems(logger, hostInfo.bundleInfo().identifier, hostInfo.executablePath());
 
     PlatformServices services;
     services.preferences = &preferences;
@@ -81,13 +104,17 @@ int main(int argc, char **argv)
     services.systemLog = &systemLog;
     services.appShell = &appShell;
     services.accessibility = &accessibility;
+    services.keyEvents = &keyEvents;
+    services.workspace = &workspace;
+    services.clipboard = &clipboard;
+    services.keychain = &keychain;
+    services.spellChecker = &spellChecker;
+    services.loginItems = &loginItems;
     installPlatformServices(services);
 
     SignedOutSessionCoordinator sessionCoordinator(Logger::shared());
     UnavailableWindow onboardingWindow(Logger::shared(), QStringLiteral("OnboardingWindow"));
     UnavailableWindow permissionWindow(Logger::shared(), QStringLiteral("AccessibilityPermissionWindow"));
-    UnavailableHotkeyWatcher hotkeyManager(Logger::shared());
-    UnavailableClipboardWatcher clipboardMonitor(Logger::shared());
     UnavailableSignInURLHandler googleSignIn;
 
     AppDelegate delegate(AppDelegateDependencies {
@@ -101,10 +128,10 @@ int main(int argc, char **argv)
         .authSessionCoordinator = sessionCoordinator,
         .onboardingWindow = onboardingWindow,
         .accessibilityPermissionWindow = permissionWindow,
-        .hotkeyManager = hotkeyManager,
-        .clipboardMonitor = clipboardMonitor,
+        .hotkeyManager = HotkeyManager::shared(),
+        .clipboardMonitor = ClipboardMonitor::shared(),
         .googleSignIn = googleSignIn,
-        .createTextCaptureService = [] {},
+        .createTextCaptureService = [] { TextCaptureService::shared(); },
         .createPanelManager = [] {},
     });
 
@@ -122,6 +149,9 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
 
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, &delegate, [&delegate, &hostInfo] {
+        delegate.applicationDidFinishLaunching();
+        delegate.openURLs(DBusSingleInstance::urlsIn(hostInfo.arguments()));
+    });
     return QApplication::exec();
 }
