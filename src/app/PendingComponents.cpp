@@ -19,29 +19,13 @@ void UnavailableWindow::show()
     m_logger.log(unavailable(m_component, QStringLiteral("This window")));
 }
 
-SignedOutSessionCoordinator::SignedOutSessionCoordinator(Logger &logger)
+UnavailableAccountWindow::UnavailableAccountWindow(Logger &logger)
     : m_logger(logger)
 { }
 
-QCoro::Task<> SignedOutSessionCoordinator::restoreSession()
-{
-    co_return;
-}
-
-QCoro::Task<> SignedOutSessionCoordinator::logout()
-{
-    co_return;
-}
-
-void SignedOutSessionCoordinator::showAuthenticationWindowIfNeeded()
+void UnavailableAccountWindow::show()
 {
     m_logger.log(unavailable(QStringLiteral("AccountSessionWindow"), QStringLiteral("Sign-in")));
-}
-
-QCoro::Task<> SignedOutSessionCoordinator::signOutAndShowAuthentication()
-{
-    showAuthenticationWindowIfNeeded();
-    co_return;
 }
 
 } // namespace kavel

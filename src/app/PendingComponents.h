@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/account/MacAuthSessionCoordinating.h"
+#include "core/account/AccountSessionPresenting.h"
 #include "core/app/LaunchCollaborators.h"
 #include "core/app/Logger.h"
 
@@ -19,26 +19,13 @@ private:
     QString m_component;
 };
 
-class UnavailableSignInURLHandler : public SignInURLHandling
+// The account window until the windows exist: says so, and there is nothing to close.
+class UnavailableAccountWindow : public AccountSessionPresenting
 {
 public:
-    bool handle(const QUrl &) override { return false; }
-};
-
-// No account subsystem yet: nobody is ever signed in.
-class SignedOutSessionCoordinator : public MacAuthSessionCoordinating
-{
-public:
-    explicit SignedOutSessionCoordinator(Logger &logger);
-    std::optional<User> currentUser() const override { return std::nullopt; }
-    bool isAuthenticated() const override { return false; }
-    bool isRestoringSession() const override { return false; }
-    std::optional<QString> authToken() override { return std::nullopt; }
-    QCoro::Task<> restoreSession() override;
-    QCoro::Task<> logout() override;
-    void showAuthenticationWindowIfNeeded() override;
-    QCoro::Task<> signOutAndShowAuthentication() override;
-    QCoro::Task<bool> recoverFromAuthenticationFailure(AuthenticationFailure) override { co_return false; }
+    explicit UnavailableAccountWindow(Logger &logger);
+    void show() override;
+    void close() override { }
 
 private:
     Logger &m_logger;

@@ -2,7 +2,10 @@
 
 #include "PendingComponents.h"
 
+#include "core/account/AuthService.h"
+#include "core/account/AuthStateManager.h"
 #include "core/account/ExternalAuthConfiguration.h"
+#include "core/account/MacAuthSessionCoordinator.h"
 #include "core/app/AppDelegate.h"
 #include "core/app/KavelApp.h"
 #include "core/app/Logger.h"
@@ -11,16 +14,20 @@
 #include "core/app/QtScheduler.h"
 #include "core/app/StderrLogSink.h"
 #include "core/app/SystemRandom.h"
+#include "core/backend/APIConfig.h"
+#include "core/backend/QtHttpTransport.h"
 #include "core/capture/TextCaptureService.h"
 #include "core/clipboard/ClipboardMonitor.h"
 #include "core/history/KavelTranslationHistory.h"
 #include "core/hotkey/HotkeyManager.h"
 #include "core/settings/KavelSettings.h"
 #include "core/settings/QSettingsPreferenceStore.h"
+#include "platform/linux/AppleWebSignIn.h"
 #include "platform/linux/AtspiAccessibilityApi.h"
 #include "platform/linux/BuildBundleInfo.h"
 #include "platform/linux/DBusSingleInstance.h"
 #include "platform/linux/EnchantSpellChecker.h"
+#include "platform/linux/GoogleBrowserSignIn.h"
 #include "platform/linux/JournalLogSink.h"
 #include "platform/linux/LibsecretKeychain.h"
 #include "platform/linux/LinuxHostInfo.h"
@@ -51,6 +58,22 @@ QStringList argumentsOf(int argc, char **argv)
     }
     return arguments;
 }
+
+// Callback URLs go to whichever browser sign-in is waiting for one.
+class BrowserSignInURLs : public SignInURLHandling
+{
+public:
+    BrowserSignInURLs(GoogleBrowserSignIn &google, AppleWebSignIn &apple)
+        : m_google(google)
+        , m_apple(apple)
+    { }
+
+    bool handle(const QUrl &url) override { return m_google.handle(url) || m_apple.handle(url); }
+
+private:
+    GoogleBrowserSignIn &m_google;
+    AppleWebSignIn &m_apple;
+};
 
 } // namespace
 
@@ -83,6 +106,8 @@ int main(int argc, char **argv)
 
     QSettingsPreferenceStore preferences(QSettingsPreferenceStore::standardDomainPath());
     QSettingsPreferenceStore sharedGroupPreferences(QSettingsPreferenceStore::sharedGroupSuitePath());
+    // Declared first among the services so that it is destroyed last.
+    QtHttpTransport httpTransport;
     QtScheduler scheduler;
     SystemRandom random;
     QtAppShell appShell;
@@ -110,12 +135,33 @@ int main(int argc, char **argv)
     services.keychain = &keychain;
     services.spellChecker = &spellChecker;
     services.loginItems = &loginItems;
+    services.httpTransport = &httpTransport;
     installPlatformServices(services);
 
-    SignedOutSessionCoordinator sessionCoordinator(Logger::shared());
+    const ExternalAuthConfiguration authConfiguration = ExternalAuthConfiguration::current(hostInfo);
+    const QString callbackScheme = authConfiguration.callbackURLScheme().value_or(hostInfo.bundleInfo().identifier);
+    GoogleBrowserSignIn googleSignIn(Logger::shared(), workspace, httpTransport, scheduler,
+                                     authConfiguration.googleReversedClientID.value_or(callbackScheme));
+    AppleWebSignIn appleSignIn(Logger::shared(), workspace, scheduler, callbackScheme,
+                               AppleWebSignIn::relayFromConfiguration(hostInfo));
+    BrowserSignInURLs signInURLs(googleSignIn, appleSignIn);
+
+    AuthService authService({
+        .baseURL = QUrl(APIConfig::baseURL()),
+        .transport = httpTransport,
+        .scheduler = scheduler,
+        .random = random,
+        .keychain = keychain,
+        .providerSessionManager
+        = AuthService::makeDefaultProviderSessionManager(hostInfo, keychain, httpTransport, scheduler),
+        .logger = &Logger::shared(),
+    });
+    AuthStateManager authStateManager(authService, &sharedGroupPreferences, hostInfo);
+    UnavailableAccountWindow accountWindow(Logger::shared());
+    MacAuthSessionCoordinator sessionCoordinator(authStateManager, authService, accountWindow);
+
     UnavailableWindow onboardingWindow(Logger::shared(), QStringLiteral("OnboardingWindow"));
     UnavailableWindow permissionWindow(Logger::shared(), QStringLiteral("AccessibilityPermissionWindow"));
-    UnavailableSignInURLHandler googleSignIn;
 
     AppDelegate delegate(AppDelegateDependencies {
         .appShell = appShell,
@@ -130,7 +176,7 @@ int main(int argc, char **argv)
         .accessibilityPermissionWindow = permissionWindow,
         .hotkeyManager = HotkeyManager::shared(),
         .clipboardMonitor = ClipboardMonitor::shared(),
-        .googleSignIn = googleSignIn,
+        .googleSignIn = signInURLs,
         .createTextCaptureService = [] { TextCaptureService::shared(); },
         .createPanelManager = [] {},
     });
