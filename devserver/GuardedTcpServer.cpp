@@ -1,0 +1,36 @@
+#include "devserver/GuardedTcpServer.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace kavel::devserver {
+
+GuardedTcpServer::GuardedTcpServer(int idleTimeoutMs, QObject *parent)
+    : QTcpServer(parent)
+    , m_idleTimeoutMs(idleTimeoutMs)
+{ }
+
+void GuardedTcpServer::incomingConnection(qintptr handle)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(handle)) {
+        delete socket;
+        return;
+    }
+    auto *timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    // Once a request has started the HTTP layer owns the connection; only silence is cut off.
+    connect(socket, &QTcpSocket::readyRead, timer, &QTimer::stop);
+    connect(timer, &QTimer::timeout, socket, [socket] {
+        static const QByteArray body
+            = QByteArrayLiteral(R"({"error":"Request timeout: nothing was sent","code":"request_timeout"})");
+        socket->write(QByteArrayLiteral("HTTP/1.1 408 Request Timeout\r\nContent-Type: application/json\r\n"
+                                        "Connection: close\r\nContent-Length: ")
+                      + QByteArray::number(body.size()) + QByteArrayLiteral("\r\n\r\n") + body);
+        socket->disconnectFromHost();
+    });
+    timer->start(m_idleTimeoutMs);
+    addPendingConnection(socket);
+}
+
+} // namespace kavel::devserver

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QTcpServer>
+
+namespace kavel::devserver {
+
+// A listener that answers 408 and closes a connection that sends nothing within the idle time,
+// so silent clients cannot pile up open sockets.
+class GuardedTcpServer : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    GuardedTcpServer(int idleTimeoutMs, QObject *parent = nullptr);
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    int m_idleTimeoutMs;
+};
+
+} // namespace kavel::devserver
