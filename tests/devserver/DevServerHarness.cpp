@@ -57,6 +57,7 @@ HttpResult httpCall(QNetworkAccessManager &network, const QByteArray &method, co
                     const QList<QPair<QByteArray, QByteArray>> &headers)
 {
     QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers) {
         request.setRawHeader(name, value);
     }
