@@ -170,7 +170,7 @@ std::expected<void, QString> DevServer::start()
         return std::unexpected(hosted.error());
     }
     auto *tcp = new GuardedTcpServer(m_config.idleTimeoutMs, this);
-    if (!tcp->listen(m_config.address, m_config.port)) {
+    if (!tcp->listenWithDeepBacklog(m_config.address, m_config.port)) {
         const QString why = tcp->errorString();
         delete tcp;
         return std::unexpected(QStringLiteral("Cannot listen on port %1: %2").arg(m_config.port).arg(why));

@@ -3,12 +3,31 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace kavel::devserver {
+
+namespace {
+
+constexpr int listenBacklog = 1024;
+
+} // namespace
 
 GuardedTcpServer::GuardedTcpServer(int idleTimeoutMs, QObject *parent)
     : QTcpServer(parent)
     , m_idleTimeoutMs(idleTimeoutMs)
 { }
+
+bool GuardedTcpServer::listenWithDeepBacklog(const QHostAddress &address, quint16 port)
+{
+    if (!listen(address, port)) {
+        return false;
+    }
+    // Qt 6.4 listens with a backlog of 50 whatever setListenBacklogSize() says, so a burst of
+    // clients stalls for a SYN retry; listening again on the same socket only deepens the queue.
+    ::listen(static_cast<int>(socketDescriptor()), listenBacklog);
+    return true;
+}
 
 void GuardedTcpServer::incomingConnection(qintptr handle)
 {

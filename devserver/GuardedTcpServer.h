@@ -13,6 +13,8 @@ class GuardedTcpServer : public QTcpServer
 public:
     GuardedTcpServer(int idleTimeoutMs, QObject *parent = nullptr);
 
+    bool listenWithDeepBacklog(const QHostAddress &address, quint16 port);
+
 protected:
     void incomingConnection(qintptr handle) override;
 

@@ -8,12 +8,26 @@
 #include <QProcessEnvironment>
 #include <QUrl>
 
+#include <QSocketNotifier>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 
 namespace {
+
+int signalPipe[2] = { -1, -1 };
+
+// Only async-signal-safe work here; the event loop reads the pipe and quits.
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    static_cast<void>(written);
+}
 
 // Many idle clients each hold a descriptor; take whatever the hard limit allows.
 void raiseDescriptorLimit()
@@ -66,8 +80,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "[DevServer] %s\n", qPrintable(started.error()));
         return 1;
     }
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
-    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    if (::pipe2(signalPipe, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "[DevServer] Cannot create the signal pipe\n");
+        return 1;
+    }
+    QSocketNotifier termination(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&termination, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, onTerminationSignal);
+    std::signal(SIGINT, onTerminationSignal);
     std::fprintf(stderr, "[DevServer] Listening on http://%s:%u (engine %s%s)\n",
                  qPrintable(config->address.toString()), server.port(), qPrintable(config->engine),
                  config->testHooks ? ", test hooks on" : "");

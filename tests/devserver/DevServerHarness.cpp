@@ -71,6 +71,7 @@ HttpResult httpCall(QNetworkAccessManager &network, const QByteArray &method, co
     result.body = reply->readAll();
     result.headers = reply->rawHeaderPairs();
     result.transportFailed = result.status == 0;
+    result.error = reply->error();
     result.json = nlohmann::json::parse(result.body.constBegin(), result.body.constEnd(), nullptr, false);
     if (result.json.is_discarded()) {
         result.json = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@ struct HttpResult
     QByteArray header(const QByteArray &name) const;
     QList<QPair<QByteArray, QByteArray>> headers;
     bool transportFailed = false;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
 };
 
 // A real HTTP call on the event loop, waited for with a signal spy.
