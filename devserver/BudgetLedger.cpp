@@ -32,19 +32,26 @@ QDateTime BudgetLedger::windowStart(const QDateTime &now)
     return now.addDays(-DevServerConfig::windowDays);
 }
 
-UsageSummary BudgetLedger::summarize(const QList<ChargeRecord> &chargesInWindow, qint64 allowanceUsdMicros)
+UsageSummary BudgetLedger::totalsSummary(qint64 used, qint64 allowanceUsdMicros)
 {
     UsageSummary summary;
     summary.windowDays = DevServerConfig::windowDays;
     summary.monthlyAllowanceUsdMicros = allowanceUsdMicros;
+    summary.usedUsdMicros = used;
+    summary.remainingUsdMicros = std::max<qint64>(0, allowanceUsdMicros - used);
+    summary.percentConsumed
+        = allowanceUsdMicros > 0 ? static_cast<double>(used) * 100.0 / static_cast<double>(allowanceUsdMicros) : 100.0;
+    summary.isHardBlocked = used >= allowanceUsdMicros;
+    return summary;
+}
+
+UsageSummary BudgetLedger::summarize(const QList<ChargeRecord> &chargesInWindow, qint64 allowanceUsdMicros)
+{
+    qint64 used = 0;
     for (const ChargeRecord &charge : chargesInWindow) {
-        summary.usedUsdMicros += charge.amountUsdMicros;
+        used += charge.amountUsdMicros;
     }
-    summary.remainingUsdMicros = std::max<qint64>(0, allowanceUsdMicros - summary.usedUsdMicros);
-    summary.percentConsumed = allowanceUsdMicros > 0
-        ? static_cast<double>(summary.usedUsdMicros) * 100.0 / static_cast<double>(allowanceUsdMicros)
-        : 100.0;
-    summary.isHardBlocked = summary.usedUsdMicros >= allowanceUsdMicros;
+    UsageSummary summary = totalsSummary(used, allowanceUsdMicros);
     if (chargesInWindow.isEmpty()) {
         return summary;
     }
@@ -65,13 +72,29 @@ UsageSummary BudgetLedger::summarize(const QList<ChargeRecord> &chargesInWindow,
     return summary;
 }
 
-std::optional<UsageSummary> BudgetLedger::usage(const QString &userId)
+std::optional<UsageSummary> BudgetLedger::usageAt(const QString &userId, const QDateTime &now)
 {
-    const auto charges = m_store.chargesSince(userId, windowStart(m_clock.now()));
+    const auto totals = m_store.chargeTotalsSince(userId, windowStart(now));
+    if (!totals) {
+        return std::nullopt;
+    }
+    UsageSummary summary = totalsSummary(totals->usedUsdMicros, m_allowance);
+    if (!summary.isHardBlocked) {
+        if (totals->count > 0) {
+            summary.nextAvailableAt = totals->oldest.addDays(DevServerConfig::windowDays);
+        }
+        return summary;
+    }
+    const auto charges = m_store.chargesSince(userId, windowStart(now));
     if (!charges) {
         return std::nullopt;
     }
     return summarize(*charges, m_allowance);
+}
+
+std::optional<UsageSummary> BudgetLedger::usage(const QString &userId)
+{
+    return usageAt(userId, m_clock.now());
 }
 
 std::expected<UsageSummary, BudgetLedger::Refusal> BudgetLedger::charge(const QString &userId, const QString &endpoint,
@@ -81,20 +104,25 @@ std::expected<UsageSummary, BudgetLedger::Refusal> BudgetLedger::charge(const QS
     std::optional<UsageSummary> after;
     std::optional<UsageSummary> exhausted;
     const bool committed = m_store.inWriteTransaction([&] {
-        auto charges = m_store.chargesSince(userId, windowStart(now));
-        if (!charges) {
+        const auto before = usageAt(userId, now);
+        if (!before) {
             return false;
         }
-        const UsageSummary before = summarize(*charges, m_allowance);
-        if (before.isHardBlocked) {
+        if (before->isHardBlocked) {
             exhausted = before;
             return false;
         }
         if (!m_store.insertCharge(userId, endpoint, amountUsdMicros, now)) {
             return false;
         }
-        charges->append(ChargeRecord { now, amountUsdMicros });
-        after = summarize(*charges, m_allowance);
+        UsageSummary charged = totalsSummary(before->usedUsdMicros + amountUsdMicros, m_allowance);
+        if (charged.isHardBlocked) {
+            // Which charge must leave the window first depends on all of them.
+            after = usageAt(userId, now);
+            return after.has_value();
+        }
+        charged.nextAvailableAt = before->nextAvailableAt.value_or(now.addDays(DevServerConfig::windowDays));
+        after = charged;
         return true;
     });
     if (exhausted) {

@@ -49,6 +49,10 @@ public:
     static QDateTime windowStart(const QDateTime &now);
 
 private:
+    // Totals from an aggregate; the charges themselves are read only when the budget is spent.
+    std::optional<UsageSummary> usageAt(const QString &userId, const QDateTime &now);
+    static UsageSummary totalsSummary(qint64 used, qint64 allowanceUsdMicros);
+
     DevStore &m_store;
     const DevClock &m_clock;
     qint64 m_allowance;

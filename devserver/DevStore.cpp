@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 
 namespace kavel::devserver {
@@ -37,8 +38,9 @@ const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS refresh_tokens (digest TEXT PRIMARY KEY, session_id TEXT NOT NULL, "
     "created_at INTEGER NOT NULL, expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS charges (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id TEXT NOT NULL, "
-    "endpoint TEXT NOT NULL, amount_usd_micros INTEGER NOT NULL, charged_at INTEGER NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS charges_user_time ON charges (user_id, charged_at)",
+    "endpoint TEXT NOT NULL, amount_usd_micros INTEGER NOT NULL, charged_at INTEGER NOT NULL, "
+    "running_total INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS charges_user_time ON charges (user_id, charged_at, id)",
     "CREATE TABLE IF NOT EXISTS secrets (name TEXT PRIMARY KEY, value BLOB NOT NULL)",
 };
 
@@ -52,6 +54,7 @@ DevStore::DevStore()
 
 DevStore::~DevStore()
 {
+    m_statements.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
@@ -91,11 +94,17 @@ std::expected<void, QString> DevStore::open(const QString &path)
 
 std::optional<QSqlQuery> DevStore::run(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!query.prepare(sql)) {
-        qWarning("[DevStore] Prepare failed: %s", qPrintable(query.lastError().text()));
-        return std::nullopt;
+    auto cached = m_statements.find(sql);
+    if (cached == m_statements.end()) {
+        QSqlQuery prepared(QSqlDatabase::database(m_connectionName, false));
+        if (!prepared.prepare(sql)) {
+            qWarning("[DevStore] Prepare failed: %s", qPrintable(prepared.lastError().text()));
+            return std::nullopt;
+        }
+        cached = m_statements.insert(sql, prepared);
     }
+    QSqlQuery &query = *cached;
+    query.finish();
     for (const QVariant &value : values) {
         query.addBindValue(value);
     }
@@ -297,7 +306,12 @@ bool DevStore::inWriteTransaction(const std::function<bool()> &fn)
     if (!run(QStringLiteral("BEGIN IMMEDIATE"), {})) {
         return false;
     }
-    if (!fn()) {
+    const bool keep = fn();
+    // An open read cursor would keep the transaction's snapshot alive past its end.
+    for (QSqlQuery &statement : m_statements) {
+        statement.finish();
+    }
+    if (!keep) {
         run(QStringLiteral("ROLLBACK"), {});
         return false;
     }
@@ -319,11 +333,56 @@ std::optional<QList<ChargeRecord>> DevStore::chargesSince(const QString &userId,
     return charges;
 }
 
+std::optional<qint64> DevStore::singleInteger(const QString &sql, const QVariantList &values, qint64 fallback)
+{
+    auto query = run(sql, values);
+    if (!query) {
+        return std::nullopt;
+    }
+    return query->next() ? query->value(0).toLongLong() : fallback;
+}
+
+std::optional<ChargeTotals> DevStore::chargeTotalsSince(const QString &userId, const QDateTime &since)
+{
+    // Every charge carries the user's running total, so a window's sum is the difference of two
+    // index look-ups instead of a scan over every charge in it.
+    const auto total = singleInteger(QStringLiteral("SELECT running_total FROM charges WHERE user_id = ? "
+                                                    "ORDER BY charged_at DESC, id DESC LIMIT 1"),
+                                     { userId }, 0);
+    const auto before = singleInteger(QStringLiteral("SELECT running_total FROM charges WHERE user_id = ? "
+                                                     "AND charged_at <= ? ORDER BY charged_at DESC, id DESC LIMIT 1"),
+                                      { userId, toMs(since) }, 0);
+    const auto oldest = singleInteger(QStringLiteral("SELECT charged_at FROM charges WHERE user_id = ? "
+                                                     "AND charged_at > ? ORDER BY charged_at, id LIMIT 1"),
+                                      { userId, toMs(since) }, -1);
+    if (!total || !before || !oldest) {
+        return std::nullopt;
+    }
+    ChargeTotals totals { *total - *before, *oldest >= 0 ? 1 : 0, {} };
+    if (*oldest >= 0) {
+        totals.oldest = fromMs(*oldest);
+    }
+    return totals;
+}
+
 bool DevStore::insertCharge(const QString &userId, const QString &endpoint, qint64 amountUsdMicros, const QDateTime &at)
 {
-    return run(QStringLiteral("INSERT INTO charges (user_id, endpoint, amount_usd_micros, charged_at) "
-                              "VALUES (?, ?, ?, ?)"),
-               { userId, endpoint, amountUsdMicros, toMs(at) })
+    auto latest = run(QStringLiteral("SELECT running_total, charged_at FROM charges WHERE user_id = ? "
+                                     "ORDER BY charged_at DESC, id DESC LIMIT 1"),
+                      { userId });
+    if (!latest) {
+        return false;
+    }
+    qint64 runningTotal = amountUsdMicros;
+    qint64 chargedAt = toMs(at);
+    if (latest->next()) {
+        runningTotal += latest->value(0).toLongLong();
+        // Running totals need charges in time order; a clock set back books at the latest time.
+        chargedAt = std::max(chargedAt, latest->value(1).toLongLong());
+    }
+    return run(QStringLiteral("INSERT INTO charges (user_id, endpoint, amount_usd_micros, charged_at, running_total) "
+                              "VALUES (?, ?, ?, ?, ?)"),
+               { userId, endpoint, amountUsdMicros, chargedAt, runningTotal })
         .has_value();
 }
 

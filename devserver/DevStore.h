@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -43,6 +44,13 @@ struct RefreshTokenRecord
     QString sessionId;
     QDateTime expiresAt;
     bool used = false;
+};
+
+struct ChargeTotals
+{
+    qint64 usedUsdMicros = 0;
+    qint64 count = 0; // 0 or 1: whether the window holds any charge
+    QDateTime oldest;
 };
 
 struct ChargeRecord
@@ -97,13 +105,18 @@ public:
     // Runs fn inside one write transaction; commits when fn returns true.
     bool inWriteTransaction(const std::function<bool()> &fn);
     std::optional<QList<ChargeRecord>> chargesSince(const QString &userId, const QDateTime &since);
+    std::optional<ChargeTotals> chargeTotalsSince(const QString &userId, const QDateTime &since);
     bool insertCharge(const QString &userId, const QString &endpoint, qint64 amountUsdMicros, const QDateTime &at);
 
 private:
     std::optional<QSqlQuery> run(const QString &sql, const QVariantList &values);
     std::optional<UserRecord> oneUser(const QString &sql, const QVariantList &values);
+    // The first column of the first row, fallback when there is no row.
+    std::optional<qint64> singleInteger(const QString &sql, const QVariantList &values, qint64 fallback);
 
     QString m_connectionName;
+    // Prepared once per statement text; SQLite's parser showed up in every request's profile.
+    QHash<QString, QSqlQuery> m_statements;
 };
 
 } // namespace kavel::devserver

@@ -11,6 +11,7 @@ namespace kavel::devserver {
 namespace {
 
 const QString english = QStringLiteral("eng");
+constexpr qsizetype lookUpCacheLimit = 50'000;
 
 bool isWordCharacter(QChar c)
 {
@@ -137,6 +138,14 @@ void DictionaryEngine::preload(const LanguageInfo &source, const LanguageInfo &t
 
 std::optional<QString> DictionaryEngine::lookUp(const QString &from, const QString &to, const QString &word)
 {
+    const QString key = from + u'/' + to + u'/' + word.toLower();
+    if (const auto known = m_lookUps.constFind(key); known != m_lookUps.constEnd()) {
+        return *known;
+    }
+    if (m_lookUps.size() >= lookUpCacheLimit) {
+        m_lookUps.clear();
+    }
+    std::optional<QString> &answer = m_lookUps[key];
     DictdDictionary *dict = dictionary(from, to);
     if (!dict) {
         return std::nullopt;
@@ -149,10 +158,10 @@ std::optional<QString> DictionaryEngine::lookUp(const QString &from, const QStri
             best = candidate;
         }
     }
-    if (best.isEmpty()) {
-        return std::nullopt;
+    if (!best.isEmpty()) {
+        answer = best;
     }
-    return best;
+    return answer;
 }
 
 std::optional<QString> DictionaryEngine::translateWord(const QString &word, const LanguageInfo &source,

@@ -40,6 +40,8 @@ private:
 
     QString m_directory;
     QHash<QString, std::shared_ptr<DictdDictionary>> m_dictionaries;
+    // Look-ups by "from/to/word"; entries are parsed with regular expressions, so answers are kept.
+    QHash<QString, std::optional<QString>> m_lookUps;
     EnchantBroker *m_broker = nullptr;
     QHash<QString, EnchantDict *> m_spellDictionaries;
 };
