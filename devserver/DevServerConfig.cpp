@@ -192,6 +192,8 @@ QString DevServerConfig::helpText()
     help += QStringLiteral(
         "  --config <file>\n      key=value file ([devserver] section) with the option names above; written\n"
         "      with the effective values when it does not exist.\n"
+        "  --tls-generate\n      Serve HTTPS with a self-signed certificate for 127.0.0.1 made with openssl\n"
+        "      beside the database (tls-certificate.pem), unless --tls-certificate is given.\n"
         "  --enable-test-hooks\n      Serve /test/* (clock, injected delays, statuses, dropped connections).\n"
         "      Never on by default.\n"
         "  -h, --help\n      This text.\n");
@@ -208,9 +210,11 @@ std::expected<DevServerConfig, QString> DevServerConfig::fromArguments(const QSt
     }
     const QCommandLineOption configOption(QStringLiteral("config"), QString(), QStringLiteral("file"));
     const QCommandLineOption hooksOption(QStringLiteral("enable-test-hooks"));
+    const QCommandLineOption generateOption(QStringLiteral("tls-generate"));
     const QCommandLineOption helpOption(QStringList { QStringLiteral("h"), QStringLiteral("help") });
     parser.addOption(configOption);
     parser.addOption(hooksOption);
+    parser.addOption(generateOption);
     parser.addOption(helpOption);
     if (!parser.parse(arguments)) {
         return std::unexpected(parser.errorText());
@@ -261,6 +265,12 @@ std::expected<DevServerConfig, QString> DevServerConfig::fromArguments(const QSt
         }
     }
     config.testHooks = parser.isSet(hooksOption);
+    config.tlsGenerate = parser.isSet(generateOption);
+    if (config.tlsGenerate && config.tlsCertificatePath.isEmpty() && config.tlsKeyPath.isEmpty()) {
+        const QString directory = QFileInfo(config.databasePath).absolutePath();
+        config.tlsCertificatePath = directory + QStringLiteral("/tls-certificate.pem");
+        config.tlsKeyPath = directory + QStringLiteral("/tls-key.pem");
+    }
     if (config.tlsCertificatePath.isEmpty() != config.tlsKeyPath.isEmpty()) {
         return std::unexpected(QStringLiteral("--tls-certificate and --tls-key go together"));
     }

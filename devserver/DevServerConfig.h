@@ -17,6 +17,8 @@ struct DevServerConfig
     quint16 tlsPort = 8443;
     QString tlsCertificatePath;
     QString tlsKeyPath;
+    // Make a self-signed certificate beside the database when none is given.
+    bool tlsGenerate = false;
     QString databasePath;
     QString dictionaryDirectory = QStringLiteral("/usr/share/dictd");
 

@@ -1,4 +1,5 @@
 #include "devserver/ChatEngine.h"
+#include "devserver/DevCertificate.h"
 #include "devserver/DevClock.h"
 #include "devserver/DevServer.h"
 #include "devserver/DevServerConfig.h"
@@ -67,6 +68,12 @@ int main(int argc, char *argv[])
         return 64;
     }
     raiseDescriptorLimit();
+    if (config->tlsGenerate) {
+        if (auto made = DevCertificate::ensure(config->tlsCertificatePath, config->tlsKeyPath); !made) {
+            std::fprintf(stderr, "[DevServer] %s\n", qPrintable(made.error()));
+            return 1;
+        }
+    }
 
     std::unique_ptr<TranslationEngine> engine;
     if (config->engine == u"chat") {
@@ -92,11 +99,14 @@ int main(int argc, char *argv[])
                  qPrintable(config->address.toString()), server.port(), qPrintable(config->engine),
                  config->testHooks ? ", test hooks on" : "");
     if (server.tlsPort() != 0) {
-        std::fprintf(stderr, "[DevServer] Listening on https://%s:%u\n", qPrintable(config->address.toString()),
-                     server.tlsPort());
+        std::fprintf(stderr, "[DevServer] Listening on https://%s:%u with the certificate %s\n",
+                     qPrintable(config->address.toString()), server.tlsPort(), qPrintable(config->tlsCertificatePath));
     }
     // Scripts that start the server read the port from this line.
     std::fprintf(stdout, "port=%u\n", server.port());
+    if (server.tlsPort() != 0) {
+        std::fprintf(stdout, "tls_port=%u\n", server.tlsPort());
+    }
     std::fflush(stdout);
     return app.exec();
 }

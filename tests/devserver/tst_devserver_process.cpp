@@ -4,6 +4,8 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,16 +34,21 @@ public:
                           m_directory.filePath(QStringLiteral("dict")) }
             + extraArguments);
         m_process.start();
+        const int expectedLines = extraArguments.contains(QStringLiteral("--tls-generate")) ? 2 : 1;
         QSignalSpy output(&m_process, &QProcess::readyReadStandardOutput);
-        while (!m_stdout.contains('\n') && (!output.isEmpty() || output.wait(startWaitMs))) {
+        while (m_stdout.count('\n') < expectedLines && (!output.isEmpty() || output.wait(startWaitMs))) {
             output.clear();
             m_stdout += m_process.readAllStandardOutput();
         }
-        const QByteArray line = m_stdout.left(m_stdout.indexOf('\n'));
-        if (line.startsWith("port=")) {
-            port = static_cast<quint16>(line.mid(5).toUInt());
+        for (const QByteArray &line : m_stdout.split('\n')) {
+            if (line.startsWith("port=")) {
+                port = static_cast<quint16>(line.mid(5).toUInt());
+            } else if (line.startsWith("tls_port=")) {
+                tlsPort = static_cast<quint16>(line.mid(9).toUInt());
+            }
         }
     }
+    QString filePath(const QString &name) const { return m_directory.filePath(name); }
     ~ServerProcess()
     {
         m_process.terminate();
@@ -53,6 +60,7 @@ public:
     QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)); }
 
     quint16 port = 0;
+    quint16 tlsPort = 0;
 
 private:
     QTemporaryDir m_directory;
@@ -181,6 +189,50 @@ private Q_SLOTS:
         const HttpResult expired = httpCall(network, "GET", server.url(QStringLiteral("/api/auth/me")), {},
                                             { { "Authorization", "Bearer " + token.toLatin1() } });
         QCOMPARE(text(expired.json["code"]), QStringLiteral("auth_session_expired"));
+    }
+
+    void servesHttpsWithAGeneratedCertificate()
+    {
+        ServerProcess server({ QStringLiteral("--tls-generate"), QStringLiteral("--tls-port"), QStringLiteral("0") });
+        QVERIFY(server.tlsPort != 0);
+        const auto certificates = QSslCertificate::fromPath(server.filePath(QStringLiteral("tls-certificate.pem")));
+        QCOMPARE(certificates.size(), 1);
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/hosted/auth/v1/user").arg(server.tlsPort)));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(certificates);
+        request.setSslConfiguration(tls);
+        QNetworkReply *reply = network.get(request);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(startWaitMs));
+        // Trusted, served, and refused for want of the anon key.
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+        QVERIFY(reply->readAll().contains("invalid_api_key"));
+        delete reply;
+    }
+
+    void configFileIsWrittenOnceAndRead()
+    {
+        QTemporaryDir directory;
+        const QString path = directory.filePath(QStringLiteral("devserver.ini"));
+        {
+            ServerProcess first(
+                { QStringLiteral("--config"), path, QStringLiteral("--allowance"), QStringLiteral("777") });
+            QVERIFY(first.port != 0);
+        }
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray contents = written.readAll();
+        QVERIFY(contents.contains("allowance=777"));
+        QVERIFY(!contents.contains("chat-api-key"));
+        ServerProcess second({ QStringLiteral("--config"), path });
+        QNetworkAccessManager network;
+        const HttpResult signup
+            = httpCall(network, "POST", second.url(QStringLiteral("/api/auth/signup")),
+                       R"({"email":"k@example.se","username":"k","password":"correct horse"})", jsonHeaders);
+        const HttpResult usage = httpCall(network, "GET", second.url(QStringLiteral("/api/account/usage")), {},
+                                          { { "Authorization", "Bearer " + text(signup.json["token"]).toLatin1() } });
+        QCOMPARE(integer(usage.json["usage"]["monthly_allowance_usd_micros"]), 777);
     }
 
     void silentConnectionsGetTimedOutWhileOthersAreServed()
