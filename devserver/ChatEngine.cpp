@@ -30,6 +30,15 @@ ChatEngine::ChatEngine(QUrl baseUrl, QString apiKey, QString model, QObject *par
     m_endpoint = baseUrl;
 }
 
+ChatEngine::~ChatEngine()
+{
+    // Requests still running end without answering anyone.
+    for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>()) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+}
+
 EngineIdentity ChatEngine::identity() const
 {
     return EngineIdentity { QStringLiteral("devserver_fixed_price"), QStringLiteral("openai-compatible"), m_model };

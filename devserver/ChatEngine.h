@@ -15,6 +15,7 @@ class ChatEngine : public QObject, public TranslationEngine
 
 public:
     ChatEngine(QUrl baseUrl, QString apiKey, QString model, QObject *parent = nullptr);
+    ~ChatEngine() override;
 
     void translate(const QString &text, const std::optional<QString> &context, const LanguageInfo &source,
                    const LanguageInfo &target, TranslationDone done) override;

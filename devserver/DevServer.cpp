@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QMap>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr qsizetype maxTextLength = 5000;
 constexpr qsizetype minPasswordLength = 8;
+constexpr qsizetype maxPasswordLength = 1024;
 constexpr qsizetype maxUsernameLength = 40;
 const QString developmentProvider = QStringLiteral("developmentMock");
 const QString developmentTokenPrefix = QStringLiteral("dev.developmentMock.");
@@ -93,6 +95,18 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+// Per connection: answers finished out of turn wait here for the ones before them.
+class AnswerOrder : public QObject
+{
+public:
+    explicit AnswerOrder(QObject *socket)
+        : QObject(socket)
+    { }
+    quint64 nextToAssign = 0;
+    quint64 nextToWrite = 0;
+    QMap<quint64, std::pair<QByteArray, bool>> ready;
+};
+
 QByteArray serialize(const ApiResponse &response)
 {
     const QByteArray body = response.body.is_null()
@@ -156,7 +170,11 @@ DevServer::DevServer(DevServerConfig config, DevClock &clock, std::unique_ptr<Tr
     , m_hosted(m_store, m_clock, m_bearer, m_config)
 { }
 
-DevServer::~DevServer() = default;
+DevServer::~DevServer()
+{
+    // An engine may answer while it is torn down; the ledger and store must still exist then.
+    m_engine.reset();
+}
 
 std::expected<void, QString> DevServer::start()
 {
@@ -217,13 +235,31 @@ bool DevServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
                                      header(request, "content-type"),
                                      request.body() };
     const bool closeAfter = header(request, "connection").compare("close", Qt::CaseInsensitive) == 0;
+    // Answers leave in request order even when a later request finishes first (pipelining).
+    AnswerOrder *order = nullptr;
+    for (QObject *child : socket->children()) {
+        if ((order = dynamic_cast<AnswerOrder *>(child))) {
+            break;
+        }
+    }
+    if (!order) {
+        order = new AnswerOrder(socket);
+    }
+    const quint64 sequence = order->nextToAssign++;
     QPointer<QTcpSocket> guard(socket);
-    const Reply reply = [guard, closeAfter](const ApiResponse &response) {
+    QPointer<AnswerOrder> orderGuard(order);
+    const Reply reply = [guard, orderGuard, sequence, closeAfter](const ApiResponse &response) {
         // The client may have gone while an engine was working.
-        if (guard && guard->state() == QAbstractSocket::ConnectedState) {
-            guard->write(serialize(response));
-            if (closeAfter) {
+        if (!guard || !orderGuard || guard->state() != QAbstractSocket::ConnectedState) {
+            return;
+        }
+        orderGuard->ready.insert(sequence, { serialize(response), closeAfter });
+        while (!orderGuard->ready.isEmpty() && orderGuard->ready.firstKey() == orderGuard->nextToWrite) {
+            const auto [bytes, close] = orderGuard->ready.take(orderGuard->nextToWrite++);
+            guard->write(bytes);
+            if (close) {
                 guard->disconnectFromHost();
+                return;
             }
         }
     };
@@ -428,7 +464,7 @@ ApiResponse DevServer::authExternal(const IncomingRequest &request)
         QString name = claims.contains("username") ? JsonBody::qstr(claims["username"].get<std::string>())
                                                    : username.value_or(claimedEmail.section(u'@', 0, 0));
         name = name.trimmed();
-        if (name.isEmpty()) {
+        if (name.isEmpty() || name.size() > maxUsernameLength) {
             return invalidClaims();
         }
         auto created = m_store.createUser(claimedEmail, name, std::nullopt, m_clock.now());
@@ -483,8 +519,9 @@ ApiResponse DevServer::authSignup(const IncomingRequest &request)
         if (username.isEmpty() || username.size() > maxUsernameLength) {
             reader.fail(QStringLiteral("username must be 1 to %1 characters").arg(maxUsernameLength));
         }
-        if (password.size() < minPasswordLength) {
-            reader.fail(QStringLiteral("password must be at least %1 characters").arg(minPasswordLength));
+        if (password.size() < minPasswordLength || password.size() > maxPasswordLength) {
+            reader.fail(
+                QStringLiteral("password must be %1 to %2 characters").arg(minPasswordLength).arg(maxPasswordLength));
         }
     }
     if (!reader.details().isEmpty()) {

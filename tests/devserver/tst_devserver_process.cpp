@@ -191,6 +191,30 @@ private Q_SLOTS:
         QCOMPARE(text(expired.json["code"]), QStringLiteral("auth_session_expired"));
     }
 
+    void pipelinedAnswersKeepRequestOrder()
+    {
+        ServerProcess server({ QStringLiteral("--enable-test-hooks") });
+        QNetworkAccessManager network;
+        const QString token = signUp(network, server);
+        QCOMPARE(httpCall(network, "POST", server.url(QStringLiteral("/test/hooks")),
+                          R"({"path":"/api/auth/me","delay_ms":300})", jsonHeaders)
+                     .status,
+                 200);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port);
+        QVERIFY(socket.waitForConnected(startWaitMs));
+        // The first answer is held back by the hook; the second is ready at once but must wait.
+        socket.write("GET /api/auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toLatin1()
+                     + "\r\n\r\nGET /api/nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QByteArray answers;
+        QSignalSpy readable(&socket, &QTcpSocket::readyRead);
+        while (answers.count("HTTP/1.1 ") < 2 && readable.wait(startWaitMs)) {
+            answers += socket.readAll();
+        }
+        QVERIFY2(answers.startsWith("HTTP/1.1 200"), answers.constData());
+        QVERIFY(answers.indexOf("HTTP/1.1 404") > 0);
+    }
+
     void servesHttpsWithAGeneratedCertificate()
     {
         ServerProcess server({ QStringLiteral("--tls-generate"), QStringLiteral("--tls-port"), QStringLiteral("0") });
