@@ -6,6 +6,7 @@
 #include "devserver/LanguageTable.h"
 #include "devserver/Secrets.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -17,6 +18,8 @@
 #include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace kavel::devserver {
 
@@ -248,21 +251,30 @@ bool DevServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     const quint64 sequence = order->nextToAssign++;
     QPointer<QTcpSocket> guard(socket);
     QPointer<AnswerOrder> orderGuard(order);
-    const Reply reply = [guard, orderGuard, sequence, closeAfter](const ApiResponse &response) {
-        // The client may have gone while an engine was working.
-        if (!guard || !orderGuard || guard->state() != QAbstractSocket::ConnectedState) {
-            return;
-        }
-        orderGuard->ready.insert(sequence, { serialize(response), closeAfter });
-        while (!orderGuard->ready.isEmpty() && orderGuard->ready.firstKey() == orderGuard->nextToWrite) {
-            const auto [bytes, close] = orderGuard->ready.take(orderGuard->nextToWrite++);
-            guard->write(bytes);
-            if (close) {
-                guard->disconnectFromHost();
-                return;
-            }
-        }
-    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Reply reply
+        = [guard, orderGuard, sequence, closeAfter, elapsed, quiet = m_config.quiet,
+           line = QByteArray(incoming.method + ' ' + incoming.path.toUtf8())](const ApiResponse &response) {
+              if (!quiet) {
+                  // Method, path and status only: bodies and headers carry tokens and captured text.
+                  std::fprintf(stderr, "[DevServer] %s %d %.1f ms\n", line.constData(), response.status,
+                               static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
+              }
+              // The client may have gone while an engine was working.
+              if (!guard || !orderGuard || guard->state() != QAbstractSocket::ConnectedState) {
+                  return;
+              }
+              orderGuard->ready.insert(sequence, { serialize(response), closeAfter });
+              while (!orderGuard->ready.isEmpty() && orderGuard->ready.firstKey() == orderGuard->nextToWrite) {
+                  const auto [bytes, close] = orderGuard->ready.take(orderGuard->nextToWrite++);
+                  guard->write(bytes);
+                  if (close) {
+                      guard->disconnectFromHost();
+                      return;
+                  }
+              }
+          };
     dispatch(incoming, reply, socket);
     return true;
 }

@@ -194,6 +194,7 @@ QString DevServerConfig::helpText()
         "      with the effective values when it does not exist.\n"
         "  --tls-generate\n      Serve HTTPS with a self-signed certificate for 127.0.0.1 made with openssl\n"
         "      beside the database (tls-certificate.pem), unless --tls-certificate is given.\n"
+        "  --quiet\n      No \"[DevServer] METHOD path status time\" line per request on standard error.\n"
         "  --enable-test-hooks\n      Serve /test/* (clock, injected delays, statuses, dropped connections).\n"
         "      Never on by default.\n"
         "  -h, --help\n      This text.\n");
@@ -211,10 +212,12 @@ std::expected<DevServerConfig, QString> DevServerConfig::fromArguments(const QSt
     const QCommandLineOption configOption(QStringLiteral("config"), QString(), QStringLiteral("file"));
     const QCommandLineOption hooksOption(QStringLiteral("enable-test-hooks"));
     const QCommandLineOption generateOption(QStringLiteral("tls-generate"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"));
     const QCommandLineOption helpOption(QStringList { QStringLiteral("h"), QStringLiteral("help") });
     parser.addOption(configOption);
     parser.addOption(hooksOption);
     parser.addOption(generateOption);
+    parser.addOption(quietOption);
     parser.addOption(helpOption);
     if (!parser.parse(arguments)) {
         return std::unexpected(parser.errorText());
@@ -266,6 +269,7 @@ std::expected<DevServerConfig, QString> DevServerConfig::fromArguments(const QSt
     }
     config.testHooks = parser.isSet(hooksOption);
     config.tlsGenerate = parser.isSet(generateOption);
+    config.quiet = parser.isSet(quietOption);
     if (config.tlsGenerate && config.tlsCertificatePath.isEmpty() && config.tlsKeyPath.isEmpty()) {
         const QString directory = QFileInfo(config.databasePath).absolutePath();
         config.tlsCertificatePath = directory + QStringLiteral("/tls-certificate.pem");

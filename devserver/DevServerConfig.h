@@ -42,6 +42,8 @@ struct DevServerConfig
     // A connection that sends nothing for this long gets 408 and is closed.
     int idleTimeoutMs = 30'000;
     bool testHooks = false;
+    // No line per request on standard error.
+    bool quiet = false;
 
     static constexpr int windowDays = 30;
 

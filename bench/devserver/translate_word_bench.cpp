@@ -18,7 +18,8 @@
 namespace {
 
 constexpr int clientCount = 16;
-const int requestsPerClient = qEnvironmentVariableIntValue("BENCH_REQUESTS") > 0 ? qEnvironmentVariableIntValue("BENCH_REQUESTS") : 500;
+const int requestsPerClient
+    = qEnvironmentVariableIntValue("BENCH_REQUESTS") > 0 ? qEnvironmentVariableIntValue("BENCH_REQUESTS") : 500;
 constexpr int warmUpRequests = 50;
 const char *const words[] = { "hus", "bil", "stor", "katt", "hund", "bok", "vatten", "dag", "natt", "ord" };
 
@@ -105,7 +106,7 @@ int main(int argc, char *argv[])
     server.setProgram(QStringLiteral(KAVEL_DEVSERVER_BINARY));
     server.setArguments({ QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"),
                           directory.filePath(QStringLiteral("bench.sqlite")), QStringLiteral("--allowance"),
-                          QStringLiteral("1000000000000") });
+                          QStringLiteral("1000000000000"), QStringLiteral("--quiet") });
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start();
     if (!server.waitForReadyRead(20'000)) {
