@@ -111,7 +111,10 @@ std::expected<void, QString> DictdDictionary::readIndex(const QString &path)
         if (!offset || !length) {
             continue;
         }
-        m_index[QString::fromUtf8(line.first(firstTab)).toLower()].append(Location { *offset, *length });
+        const QString headword = QString::fromUtf8(line.first(firstTab));
+        QString folded = headword.toLower();
+        const bool lowercase = folded == headword;
+        m_index[std::move(folded)].append(Location { *offset, *length, lowercase });
     }
     if (m_index.isEmpty()) {
         return std::unexpected(QStringLiteral("No head words in ") + path);
@@ -251,16 +254,16 @@ std::optional<QByteArray> DictdDictionary::read(quint64 offset, quint64 length)
     return joined.sliced(static_cast<qsizetype>(start), static_cast<qsizetype>(length));
 }
 
-QStringList DictdDictionary::entries(const QString &headword)
+QList<DictdDictionary::Entry> DictdDictionary::entries(const QString &headword)
 {
-    QStringList texts;
+    QList<Entry> texts;
     const auto found = m_index.constFind(headword.toLower());
     if (found == m_index.constEnd()) {
         return texts;
     }
     for (const Location &location : *found) {
         if (auto bytes = read(location.offset, location.length)) {
-            texts.append(QString::fromUtf8(*bytes));
+            texts.append(Entry { QString::fromUtf8(*bytes), location.lowercaseHeadword });
         }
     }
     return texts;

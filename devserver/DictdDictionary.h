@@ -20,8 +20,15 @@ public:
     // basePath without extension: "/usr/share/dictd/freedict-eng-swe".
     static std::expected<std::unique_ptr<DictdDictionary>, QString> open(const QString &basePath);
 
+    struct Entry
+    {
+        QString text;
+        // The head word as stored is all lower case ("a", not "A").
+        bool lowercaseHeadword;
+    };
+
     // Every entry for the head word, compared case-insensitively; each entry's text as stored.
-    QStringList entries(const QString &headword);
+    QList<Entry> entries(const QString &headword);
     qsizetype headwordCount() const { return m_index.size(); }
 
 private:
@@ -29,6 +36,7 @@ private:
     {
         quint64 offset;
         quint64 length;
+        bool lowercaseHeadword;
     };
 
     DictdDictionary() = default;

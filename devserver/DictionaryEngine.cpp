@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <enchant.h>
 
 namespace kavel::devserver {
@@ -99,8 +101,12 @@ QString DictionaryEngine::firstTranslation(const QString &entry)
         }
         line.remove(enumeration);
         line.remove(labels);
-        for (const QString &piece : line.split(QRegularExpression(QStringLiteral("[,;]")))) {
-            const QString candidate = piece.simplified();
+        static const QRegularExpression separators(QStringLiteral(R"([,;]|\.\s)"));
+        for (const QString &piece : line.split(separators)) {
+            QString candidate = piece.simplified();
+            while (candidate.endsWith(u'.')) {
+                candidate.chop(1);
+            }
             if (!candidate.isEmpty()) {
                 return candidate;
             }
@@ -150,10 +156,20 @@ std::optional<QString> DictionaryEngine::lookUp(const QString &from, const QStri
     if (!dict) {
         return std::nullopt;
     }
-    // Among several entries the shortest first translation is usually the plain, common sense.
+    // "a" should find the article before the note "A", "EU" the union before "eu"; a capital
+    // first letter alone (a sentence's first word, a German noun) does not count.
+    const bool wantsCapitals = std::any_of(word.cbegin() + std::min<qsizetype>(1, word.size()), word.cend(),
+                                           [](QChar c) { return c.isUpper(); });
+    const QList<DictdDictionary::Entry> entries = dict->entries(word);
+    const bool preferredExists = std::any_of(
+        entries.cbegin(), entries.cend(), [&](const auto &entry) { return entry.lowercaseHeadword != wantsCapitals; });
+    // Among several senses the shortest translation is usually the plain, common one.
     QString best;
-    for (const QString &entry : dict->entries(word)) {
-        const QString candidate = firstTranslation(entry);
+    for (const DictdDictionary::Entry &entry : entries) {
+        if (preferredExists && entry.lowercaseHeadword == wantsCapitals) {
+            continue;
+        }
+        const QString candidate = firstTranslation(entry.text);
         if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size())) {
             best = candidate;
         }

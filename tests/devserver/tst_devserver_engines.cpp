@@ -92,9 +92,9 @@ private Q_SLOTS:
         auto dictionary = kavel::devserver::DictdDictionary::open(base);
         QVERIFY(dictionary.has_value());
         QVERIFY((*dictionary)->headwordCount() > 1000);
-        const QStringList entries = (*dictionary)->entries(QStringLiteral("Hus"));
+        const auto entries = (*dictionary)->entries(QStringLiteral("Hus"));
         QVERIFY(!entries.isEmpty());
-        QCOMPARE(DictionaryEngine::firstTranslation(entries.constFirst()), QStringLiteral("house"));
+        QCOMPARE(DictionaryEngine::firstTranslation(entries.constFirst().text), QStringLiteral("house"));
         QVERIFY((*dictionary)->entries(QStringLiteral("qqqxxy")).isEmpty());
     }
 
@@ -109,6 +109,8 @@ private Q_SLOTS:
             << QStringLiteral("Haus");
         QTest::newRow("domain first") << QStringLiteral("House /x/ <fem>\n [mus.] house music <n>, house <n>\n")
                                       << QStringLiteral("house music");
+        QTest::newRow("senses run on in one line")
+            << QStringLiteral("apple /x/\n1. elma. apple juice elma suyu.\n") << QStringLiteral("elma");
         QTest::newRow("notes only") << QStringLiteral("x /x/\n         Note: nothing\n") << QString();
     }
 
