@@ -111,10 +111,7 @@ std::expected<void, QString> DictdDictionary::readIndex(const QString &path)
         if (!offset || !length) {
             continue;
         }
-        const QString headword = QString::fromUtf8(line.first(firstTab));
-        QString folded = headword.toLower();
-        const bool lowercase = folded == headword;
-        m_index[std::move(folded)].append(Location { *offset, *length, lowercase });
+        m_index[QString::fromUtf8(line.first(firstTab)).toLower()].append(Location { *offset, *length });
     }
     if (m_index.isEmpty()) {
         return std::unexpected(QStringLiteral("No head words in ") + path);
@@ -263,7 +260,11 @@ QList<DictdDictionary::Entry> DictdDictionary::entries(const QString &headword)
     }
     for (const Location &location : *found) {
         if (auto bytes = read(location.offset, location.length)) {
-            texts.append(Entry { QString::fromUtf8(*bytes), location.lowercaseHeadword });
+            const QString text = QString::fromUtf8(*bytes);
+            // "house /haus/ ..." or just "house": the head word ends at the pronunciation.
+            const QString firstLine = text.section(u'\n', 0, 0);
+            const qsizetype pronunciation = firstLine.indexOf(QStringLiteral(" /"));
+            texts.append(Entry { (pronunciation < 0 ? firstLine : firstLine.left(pronunciation)).trimmed(), text });
         }
     }
     return texts;

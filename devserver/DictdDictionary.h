@@ -22,9 +22,9 @@ public:
 
     struct Entry
     {
+        // The head word as the entry writes it; the index folds case.
+        QString headword;
         QString text;
-        // The head word as stored is all lower case ("a", not "A").
-        bool lowercaseHeadword;
     };
 
     // Every entry for the head word, compared case-insensitively; each entry's text as stored.
@@ -36,7 +36,6 @@ private:
     {
         quint64 offset;
         quint64 length;
-        bool lowercaseHeadword;
     };
 
     DictdDictionary() = default;

@@ -4,8 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-
 #include <enchant.h>
 
 namespace kavel::devserver {
@@ -144,7 +142,7 @@ void DictionaryEngine::preload(const LanguageInfo &source, const LanguageInfo &t
 
 std::optional<QString> DictionaryEngine::lookUp(const QString &from, const QString &to, const QString &word)
 {
-    const QString key = from + u'/' + to + u'/' + word.toLower();
+    const QString key = from + u'/' + to + u'/' + word;
     if (const auto known = m_lookUps.constFind(key); known != m_lookUps.constEnd()) {
         return *known;
     }
@@ -156,19 +154,27 @@ std::optional<QString> DictionaryEngine::lookUp(const QString &from, const QStri
     if (!dict) {
         return std::nullopt;
     }
-    // "a" should find the article before the note "A", "EU" the union before "eu"; a capital
-    // first letter alone (a sentence's first word, a German noun) does not count.
-    const bool wantsCapitals = std::any_of(word.cbegin() + std::min<qsizetype>(1, word.size()), word.cend(),
-                                           [](QChar c) { return c.isUpper(); });
-    const QList<DictdDictionary::Entry> entries = dict->entries(word);
-    const bool preferredExists = std::any_of(
-        entries.cbegin(), entries.cend(), [&](const auto &entry) { return entry.lowercaseHeadword != wantsCapitals; });
+    // "a" should find the article before the note "A", and "The" at a sentence's start the
+    // article before "The Hague"; a German noun still finds its capitalised entry. Only when no
+    // entry is written either way does any spelling count.
+    const QList<DictdDictionary::Entry> all = dict->entries(word);
+    QList<DictdDictionary::Entry> entries;
+    for (const QString &spelling : { word.toLower(), word }) {
+        for (const DictdDictionary::Entry &entry : all) {
+            if (entry.headword == spelling) {
+                entries.append(entry);
+            }
+        }
+        if (!entries.isEmpty()) {
+            break;
+        }
+    }
+    if (entries.isEmpty()) {
+        entries = all;
+    }
     // Among several senses the shortest translation is usually the plain, common one.
     QString best;
-    for (const DictdDictionary::Entry &entry : entries) {
-        if (preferredExists && entry.lowercaseHeadword == wantsCapitals) {
-            continue;
-        }
+    for (const DictdDictionary::Entry &entry : std::as_const(entries)) {
         const QString candidate = firstTranslation(entry.text);
         if (!candidate.isEmpty() && (best.isEmpty() || candidate.size() < best.size())) {
             best = candidate;

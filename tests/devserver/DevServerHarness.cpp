@@ -89,7 +89,9 @@ void writeFixtureDictionaries(const QString &directory)
                       { "och", "and" },
                       { "glass", "ice cream" } });
     writeDictionary(directory + QStringLiteral("/freedict-eng-deu"),
-                    { { "house", "Geschlecht <neut>" },
+                    { { "A", "A <neut> [mus.]" },
+                      { "a", "ein <art>" },
+                      { "house", "Geschlecht <neut>" },
                       { "house", "Haus <neut>\n      \"build a house\"  - ein Haus bauen" },
                       { "big", "groß <adj>" },
                       { "and", "und" },

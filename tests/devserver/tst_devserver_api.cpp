@@ -211,6 +211,12 @@ private Q_SLOTS:
         QCOMPARE(integer(sentence.json["usage"]["used_usd_micros"]),
                  harness.config().priceTranslateWordUsdMicros + harness.config().priceTranslateSentenceUsdMicros);
 
+        // A sentence's capital first letter does not make "A" the musical note.
+        const HttpResult article
+            = harness.post(QStringLiteral("/api/translations/translate-sentence"),
+                           { { "text", "A house" }, { "source_language", "EN" }, { "target_language", "DE" } }, token);
+        QCOMPARE(text(article.json["translation"]["text"]), QStringLiteral("Ein Haus"));
+
         const HttpResult phrase
             = harness.post(QStringLiteral("/api/translations/translate-word"),
                            { { "text", "glass" }, { "source_language", "SV" }, { "target_language", "DE" } }, token);
