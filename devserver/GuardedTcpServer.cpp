@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 #include <sys/socket.h>
 
 namespace kavel::devserver {
@@ -38,9 +40,21 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
     }
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
-    // Once a request has started the HTTP layer owns the connection; only silence is cut off.
+    timer->setInterval(m_idleTimeoutMs);
+    // While a request is read or worked on the HTTP layer owns the connection; the clock runs
+    // only while the connection waits for a first or a next request.
+    auto answered = std::make_shared<bool>(false);
     connect(socket, &QTcpSocket::readyRead, timer, &QTimer::stop);
-    connect(timer, &QTimer::timeout, socket, [socket] {
+    connect(socket, &QTcpSocket::bytesWritten, timer, [timer, answered] {
+        *answered = true;
+        timer->start();
+    });
+    connect(timer, &QTimer::timeout, socket, [socket, answered] {
+        if (*answered) {
+            // An idle kept-alive connection is simply closed.
+            socket->disconnectFromHost();
+            return;
+        }
         static const QByteArray body
             = QByteArrayLiteral(R"({"error":"Request timeout: nothing was sent","code":"request_timeout"})");
         socket->write(QByteArrayLiteral("HTTP/1.1 408 Request Timeout\r\nContent-Type: application/json\r\n"
@@ -48,7 +62,7 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
                       + QByteArray::number(body.size()) + QByteArrayLiteral("\r\n\r\n") + body);
         socket->disconnectFromHost();
     });
-    timer->start(m_idleTimeoutMs);
+    timer->start();
     addPendingConnection(socket);
 }
 

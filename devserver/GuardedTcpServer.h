@@ -5,7 +5,8 @@
 namespace kavel::devserver {
 
 // A listener that answers 408 and closes a connection that sends nothing within the idle time,
-// so silent clients cannot pile up open sockets.
+// and closes a kept-alive connection idle that long after an answer, so silent clients cannot
+// pile up open sockets.
 class GuardedTcpServer : public QTcpServer
 {
     Q_OBJECT

@@ -192,6 +192,8 @@ ApiResponse HostedAuthService::identityProviderAuthorize(const IncomingRequest &
         return hostedError(400, "invalid_request", QStringLiteral("redirect_uri and a known provider are required"));
     }
     const QString code = Secrets::randomToken();
+    const QDateTime now = m_clock.now();
+    m_codes.removeIf([&now](const auto &pending) { return pending.value().expiresAt <= now; });
     m_codes.insert(code,
                    PendingCode { provider, email.isEmpty() ? QStringLiteral("dev@kavel.local") : email.toLower(),
                                  request.query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded),

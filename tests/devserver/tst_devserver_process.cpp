@@ -285,6 +285,17 @@ private Q_SLOTS:
                        R"({"email":"s@example.se","username":"s","password":"correct horse"})", jsonHeaders);
         QCOMPARE(served.status, 201);
         QTRY_COMPARE_WITH_TIMEOUT(timedOut, silentClients, 30'000);
+
+        // A kept-alive connection that goes quiet after its answer is closed without a 408.
+        QTcpSocket keptAlive;
+        keptAlive.connectToHost(QHostAddress::LocalHost, server.port);
+        QVERIFY(keptAlive.waitForConnected(startWaitMs));
+        keptAlive.write("GET /api/nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QSignalSpy closed(&keptAlive, &QTcpSocket::disconnected);
+        QVERIFY(closed.wait(startWaitMs));
+        const QByteArray received = keptAlive.readAll();
+        QVERIFY2(received.startsWith("HTTP/1.1 404"), received.constData());
+        QVERIFY(!received.contains("408"));
         QCOMPARE(httpCall(network, "GET", server.url(QStringLiteral("/api/nowhere"))).status, 404);
     }
 };
