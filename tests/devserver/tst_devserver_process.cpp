@@ -167,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(translate(network, server, token).status, 200);
 
         // A delayed answer is overtaken by one sent after it on another connection.
-        QCOMPARE(httpCall(network, "POST", hooks, R"({"path":"/api/auth/me","delay_ms":400})", jsonHeaders).status,
+        QCOMPARE(httpCall(network, "POST", hooks, R"({"path":"/api/auth/me","delay_ms":1500})", jsonHeaders).status,
                  200);
         QNetworkAccessManager slowClient;
         QNetworkRequest slowRequest(server.url(QStringLiteral("/api/auth/me")));
@@ -262,7 +262,7 @@ private Q_SLOTS:
     void silentConnectionsGetTimedOutWhileOthersAreServed()
     {
         constexpr int silentClients = 1000;
-        ServerProcess server({ QStringLiteral("--idle-timeout"), QStringLiteral("300") });
+        ServerProcess server({ QStringLiteral("--idle-timeout"), QStringLiteral("1000") });
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
         int connected = 0;
         int timedOut = 0;
