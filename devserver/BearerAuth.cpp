@@ -47,7 +47,7 @@ std::expected<AuthContext, ApiResponse> BearerAuth::authenticate(const QByteArra
     if (record->expiresAt <= m_clock.now()) {
         return std::unexpected(ApiErrors::sessionExpired());
     }
-    const auto user = m_store.userById(record->userId);
+    const auto &user = record->user;
     if (!user) {
         return std::unexpected(
             ApiErrors::error(401, QStringLiteral("User not found"), QStringLiteral("auth_user_not_found")));

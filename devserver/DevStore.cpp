@@ -223,14 +223,21 @@ bool DevStore::insertToken(const QString &digest, const QString &userId, const Q
 
 std::optional<TokenRecord> DevStore::tokenByDigest(const QString &digest)
 {
-    auto query = run(QStringLiteral("SELECT user_id, provider, session_id, expires_at, revoked FROM tokens "
-                                    "WHERE digest = ?"),
+    // One round trip for the token and its user: every authorised request starts here.
+    auto query = run(QStringLiteral("SELECT t.user_id, t.provider, t.session_id, t.expires_at, t.revoked, "
+                                    "u.email, u.username, u.created_at FROM tokens t "
+                                    "LEFT JOIN users u ON u.id = t.user_id WHERE t.digest = ?"),
                      { digest });
     if (!query || !query->next()) {
         return std::nullopt;
     }
-    return TokenRecord { query->value(0).toString(), query->value(1).toString(), query->value(2).toString(),
-                         fromMs(query->value(3)), query->value(4).toInt() != 0 };
+    TokenRecord token { query->value(0).toString(), query->value(1).toString(),   query->value(2).toString(),
+                        fromMs(query->value(3)),    query->value(4).toInt() != 0, std::nullopt };
+    if (!query->value(5).isNull()) {
+        token.user = UserRecord { token.userId, query->value(5).toString(), query->value(6).toString(),
+                                  fromMs(query->value(7)) };
+    }
+    return token;
 }
 
 bool DevStore::revokeToken(const QString &digest)

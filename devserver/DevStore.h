@@ -29,6 +29,8 @@ struct TokenRecord
     QString sessionId;
     QDateTime expiresAt;
     bool revoked = false;
+    // Absent when the account no longer exists.
+    std::optional<UserRecord> user;
 };
 
 struct HostedSessionRecord
