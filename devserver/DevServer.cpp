@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 namespace kavel::devserver {
@@ -26,6 +27,7 @@ namespace kavel::devserver {
 namespace {
 
 constexpr qsizetype maxTextLength = 5000;
+constexpr std::chrono::seconds checkpointInterval { 5 };
 constexpr qsizetype minPasswordLength = 8;
 constexpr qsizetype maxPasswordLength = 1024;
 constexpr qsizetype maxUsernameLength = 40;
@@ -190,6 +192,10 @@ std::expected<void, QString> DevServer::start()
     if (auto hosted = m_hosted.initialize(); !hosted) {
         return std::unexpected(hosted.error());
     }
+    auto *checkpoints = new QTimer(this);
+    connect(checkpoints, &QTimer::timeout, this, [this] { m_store.checkpoint(); });
+    checkpoints->start(checkpointInterval);
+
     auto *tcp = new GuardedTcpServer(m_config.idleTimeoutMs, this);
     if (!tcp->listenWithDeepBacklog(m_config.address, m_config.port)) {
         const QString why = tcp->errorString();

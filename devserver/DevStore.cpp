@@ -77,7 +77,10 @@ std::expected<void, QString> DevStore::open(const QString &path)
     }
     // WAL with NORMAL sync keeps a commit off the disk's flush path; a crash may lose the last
     // few charges of a development database but never corrupts it.
-    for (const char *pragma : { "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON" }) {
+    // Checkpoints flush to disk and took the slowest one in twenty requests when SQLite ran them
+    // inside a commit; the server runs them on a timer instead (checkpoint()).
+    for (const char *pragma : { "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
+                                "PRAGMA wal_autocheckpoint=0" }) {
         QSqlQuery query(db);
         if (!query.exec(QString::fromLatin1(pragma))) {
             return std::unexpected(query.lastError().text());
@@ -304,6 +307,11 @@ bool DevStore::consumeRefreshToken(const QString &digest)
 {
     auto query = run(QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE digest = ? AND used = 0"), { digest });
     return query && query->numRowsAffected() == 1;
+}
+
+bool DevStore::checkpoint()
+{
+    return run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), {}).has_value();
 }
 
 bool DevStore::inWriteTransaction(const std::function<bool()> &fn)

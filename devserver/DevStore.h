@@ -104,6 +104,8 @@ public:
     // Marks the token used; false when it already was (a replay).
     bool consumeRefreshToken(const QString &digest);
 
+    // Copies the write-ahead log into the database file without waiting for readers.
+    bool checkpoint();
     // Runs fn inside one write transaction; commits when fn returns true.
     bool inWriteTransaction(const std::function<bool()> &fn);
     std::optional<QList<ChargeRecord>> chargesSince(const QString &userId, const QDateTime &since);

@@ -21,6 +21,11 @@ constexpr int clientCount = 16;
 const int requestsPerClient
     = qEnvironmentVariableIntValue("BENCH_REQUESTS") > 0 ? qEnvironmentVariableIntValue("BENCH_REQUESTS") : 500;
 constexpr int warmUpRequests = 50;
+#ifdef NDEBUG
+const char *const buildKind = "release";
+#else
+const char *const buildKind = "debug";
+#endif
 const char *const words[] = { "hus", "bil", "stor", "katt", "hund", "bok", "vatten", "dag", "natt", "ord" };
 
 // One keep-alive connection sending requests back to back and timing each.
@@ -160,8 +165,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::sort(latencies.begin(), latencies.end());
-    std::printf("translate-word, dictionary engine, %d clients x %d requests on 127.0.0.1\n", clientCount,
-                requestsPerClient);
+    std::printf("translate-word, dictionary engine, %d clients x %d requests on 127.0.0.1 (%s build)\n", clientCount,
+                requestsPerClient, buildKind);
     std::printf("  requests: %zu in %.2f s = %.0f requests/s\n", latencies.size(), seconds,
                 static_cast<double>(latencies.size()) / seconds);
     std::printf("  latency ms: p50 %.3f  p90 %.3f  p99 %.3f  max %.3f\n", percentile(latencies, 0.50),
