@@ -27,6 +27,17 @@ struct HttpResult
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
 };
 
+// Comparable forms of JSON values for QCOMPARE.
+inline QString text(const nlohmann::json &value)
+{
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+}
+
+inline qint64 integer(const nlohmann::json &value)
+{
+    return value.is_number_integer() ? value.get<qint64>() : -1;
+}
+
 // A real HTTP call on the event loop, waited for with a signal spy.
 HttpResult httpCall(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url,
                     const QByteArray &body = {}, const QList<QPair<QByteArray, QByteArray>> &headers = {});

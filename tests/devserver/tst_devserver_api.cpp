@@ -1,10 +1,15 @@
 #include "DevServerHarness.h"
-#include "WireShape.h"
+
+#include "core/account/AuthModels.h"
+#include "core/backend/AccountUsageResponse.h"
+#include "core/backend/BackendWordTranslationResponse.h"
+#include "core/backend/JsonReader.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace kavel;
 using namespace kavel::testing;
 using nlohmann::json;
 
@@ -50,9 +55,9 @@ private Q_SLOTS:
             = harness.post(QStringLiteral("/api/auth/signup"),
                            { { "email", "Anna@Example.se" }, { "username", "anna" }, { "password", "correct horse" } });
         QCOMPARE(signup.status, 201);
-        QCOMPARE(wireProblem(signup.json, { { "token", Wire::string }, { "user", Wire::object } }), QString());
-        QCOMPARE(userProblem(signup.json["user"]), QString());
-        QCOMPARE(text(signup.json["user"]["email"]), QStringLiteral("anna@example.se"));
+        const auto signedUp = AuthResponse::fromJsonValue(signup.json, harness.clock().now());
+        QVERIFY2(signedUp.has_value(), signedUp ? "" : qPrintable(signedUp.error()));
+        QCOMPARE(signedUp->user.email, QStringLiteral("anna@example.se"));
 
         const HttpResult wrong = harness.post(QStringLiteral("/api/auth/login"),
                                               { { "email", "anna@example.se" }, { "password", "wrong horse" } });
@@ -69,9 +74,10 @@ private Q_SLOTS:
 
         const HttpResult me = harness.get(QStringLiteral("/api/auth/me"), token);
         QCOMPARE(me.status, 200);
-        QCOMPARE(userProblem(me.json["user"]), QString());
-        QCOMPARE(text(me.json["user"]["id"]), text(signup.json["user"]["id"]));
-        QCOMPARE(text(me.json["auth"]["provider"]), QStringLiteral("developmentMock"));
+        const auto meDecoded = AuthenticatedUserResponse::fromJsonValue(me.json, harness.clock().now());
+        QVERIFY2(meDecoded.has_value(), meDecoded ? "" : qPrintable(meDecoded.error()));
+        QCOMPARE(meDecoded->user, signedUp->user);
+        QCOMPARE(meDecoded->authProvider, std::optional<QString>(QStringLiteral("developmentMock")));
 
         QCOMPARE(harness.post(QStringLiteral("/api/auth/logout"), json::object(), token).status, 200);
         const HttpResult revoked = harness.get(QStringLiteral("/api/auth/me"), token);
@@ -122,8 +128,9 @@ private Q_SLOTS:
         const HttpResult first = harness.post(QStringLiteral("/api/auth/external"),
                                               developmentIdentity("dev+host@kavel.local", "dev_host"));
         QCOMPARE(first.status, 200);
-        QCOMPARE(userProblem(first.json["user"]), QString());
-        QCOMPARE(text(first.json["user"]["username"]), QStringLiteral("dev_host"));
+        const auto created = AuthResponse::fromJsonValue(first.json, harness.clock().now());
+        QVERIFY2(created.has_value(), created ? "" : qPrintable(created.error()));
+        QCOMPARE(created->user.username, QStringLiteral("dev_host"));
         const HttpResult again = harness.post(QStringLiteral("/api/auth/external"),
                                               developmentIdentity("dev+host@kavel.local", "dev_host"));
         QCOMPARE(again.status, 200);
@@ -175,40 +182,35 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(result.json.value("code", "")), code);
     }
 
-    void translationsAnswerInTheClientsShape()
+    void translationsDecodeWithTheClientsDecoders()
     {
         DevServerHarness harness;
         const QString token = harness.signUp(QStringLiteral("t@example.se"), QStringLiteral("t"));
-        const HttpResult word = harness.post(QStringLiteral("/api/translations/translate-word"),
-                                             { { "text", "Hus" },
-                                               { "context", "Ett stort hus." },
-                                               { "source_language", "SV" },
-                                               { "target_language", "DE" } },
-                                             token);
-        QCOMPARE(word.status, 200);
-        QCOMPARE(
-            wireProblem(word.json,
-                        { { "translation", Wire::object }, { "usage", Wire::object }, { "billing", Wire::object } }),
-            QString());
-        QCOMPARE(wireProblem(word.json["translation"],
-                             { { "text", Wire::string }, { "detected_source_language", Wire::string } }),
-                 QString());
-        QCOMPARE(wireProblem(word.json["billing"],
-                             { { "metering_source", Wire::string }, { "charged_usd_micros", Wire::integer } }),
-                 QString());
-        QCOMPARE(usageProblem(word.json["usage"]), QString());
+        const HttpResult wordAnswer = harness.post(QStringLiteral("/api/translations/translate-word"),
+                                                   { { "text", "Hus" },
+                                                     { "context", "Ett stort hus." },
+                                                     { "source_language", "SV" },
+                                                     { "target_language", "DE" } },
+                                                   token);
+        QCOMPARE(wordAnswer.status, 200);
+        const auto word = decodeJson<BackendWordTranslationResponse>(wordAnswer.body);
+        QVERIFY2(word.has_value(), word ? "" : qPrintable(word.error()));
         // Swedish to German through English; the shortest sense wins and the capital is kept.
-        QCOMPARE(text(word.json["translation"]["text"]), QStringLiteral("Haus"));
-        QCOMPARE(text(word.json["translation"]["detected_source_language"]), QStringLiteral("SV"));
-        QCOMPARE(integer(word.json["billing"]["charged_usd_micros"]), harness.config().priceTranslateWordUsdMicros);
+        QCOMPARE(word->translation, (BackendTranslationPayload { QStringLiteral("Haus"), QStringLiteral("SV") }));
+        QCOMPARE(word->billing.chargedUsdMicros, harness.config().priceTranslateWordUsdMicros);
+        QCOMPARE(word->usage.usedUsdMicros, harness.config().priceTranslateWordUsdMicros);
+        QCOMPARE(word->usage.monthlyAllowanceUsdMicros, harness.config().allowanceUsdMicros);
 
-        const HttpResult sentence = harness.post(
+        const HttpResult sentenceAnswer = harness.post(
             QStringLiteral("/api/translations/translate-sentence"),
             { { "text", "Stort hus och okänt ord!" }, { "source_language", "SV" }, { "target_language", "DE" } },
             token);
-        QCOMPARE(sentence.status, 200);
-        QCOMPARE(text(sentence.json["translation"]["text"]), QStringLiteral("Groß Haus und okänt ord!"));
-        QCOMPARE(integer(sentence.json["usage"]["used_usd_micros"]),
+        QCOMPARE(sentenceAnswer.status, 200);
+        const auto sentence = decodeJson<BackendWordTranslationResponse>(sentenceAnswer.body);
+        QVERIFY2(sentence.has_value(), sentence ? "" : qPrintable(sentence.error()));
+        QCOMPARE(sentence->translation.text, QStringLiteral("Groß Haus und okänt ord!"));
+        QCOMPARE(sentence->billing.chargedUsdMicros, harness.config().priceTranslateSentenceUsdMicros);
+        QCOMPARE(sentence->usage.usedUsdMicros,
                  harness.config().priceTranslateWordUsdMicros + harness.config().priceTranslateSentenceUsdMicros);
 
         // A sentence's capital first letter does not make "A" the musical note.
@@ -222,11 +224,14 @@ private Q_SLOTS:
                            { { "text", "glass" }, { "source_language", "SV" }, { "target_language", "DE" } }, token);
         QCOMPARE(text(phrase.json["translation"]["text"]), QStringLiteral("Eis"));
 
-        const HttpResult usage = harness.get(QStringLiteral("/api/account/usage"), token);
-        QCOMPARE(usage.status, 200);
-        QCOMPARE(userProblem(usage.json["user"]), QString());
-        QCOMPARE(usageProblem(usage.json["usage"]), QString());
-        QCOMPARE(integer(usage.json["usage"]["used_usd_micros"]), integer(phrase.json["usage"]["used_usd_micros"]));
+        const HttpResult usageAnswer = harness.get(QStringLiteral("/api/account/usage"), token);
+        QCOMPARE(usageAnswer.status, 200);
+        const auto usage = decodeJson<AccountUsageResponse>(usageAnswer.body, harness.clock().now());
+        QVERIFY2(usage.has_value(), usage ? "" : qPrintable(usage.error()));
+        QCOMPARE(usage->user.email, QStringLiteral("t@example.se"));
+        QCOMPARE(usage->usage.usedUsdMicros, integer(phrase.json["usage"]["used_usd_micros"]));
+        QCOMPARE(usage->usage.windowDays, 30);
+        QVERIFY(!usage->usage.isHardBlocked);
     }
 
     void badInputGetsAClearAnswer_data()

@@ -1,11 +1,18 @@
 #include "DevServerHarness.h"
-#include "WireShape.h"
 
+#include "core/backend/AccountUsageResponse.h"
+#include "core/backend/BackendQuotaExceededResponse.h"
+#include "core/backend/BackendWordTranslationResponse.h"
+#include "core/backend/JsonReader.h"
 #include "devserver/BudgetLedger.h"
 
 #include <QTest>
 
 using namespace kavel::testing;
+using kavel::AccountUsageResponse;
+using kavel::BackendQuotaExceededResponse;
+using kavel::BackendWordTranslationResponse;
+using kavel::decodeJson;
 using kavel::devserver::BudgetLedger;
 using kavel::devserver::ChargeRecord;
 using nlohmann::json;
@@ -45,14 +52,14 @@ private Q_SLOTS:
         }
         const HttpResult refused = translate(harness, token);
         QCOMPARE(refused.status, 403);
-        QCOMPARE(text(refused.json["error"]), QStringLiteral("quota_exceeded"));
-        QVERIFY(refused.json["message"].is_string());
-        QCOMPARE(usageProblem(refused.json["usage"]), QString());
-        QCOMPARE(text(refused.json["usage"]["is_hard_blocked"]), QStringLiteral("true"));
-        QCOMPARE(integer(refused.json["usage"]["used_usd_micros"]), 1'200);
-        QCOMPARE(integer(refused.json["usage"]["remaining_usd_micros"]), 0);
-        QCOMPARE(refused.json["usage"]["percent_consumed"].get<double>(), 120.0);
-        QCOMPARE(text(refused.json["usage"]["next_available_at"]), QStringLiteral("2026-03-31T10:00:00.000Z"));
+        const auto quota = decodeJson<BackendQuotaExceededResponse>(refused.body);
+        QVERIFY2(quota.has_value(), quota ? "" : qPrintable(quota.error()));
+        QCOMPARE(quota->error, QStringLiteral("quota_exceeded"));
+        QVERIFY(quota->usage.isHardBlocked);
+        QCOMPARE(quota->usage.usedUsdMicros, 1'200);
+        QCOMPARE(quota->usage.remainingUsdMicros, 0);
+        QCOMPARE(quota->usage.percentConsumed, 120.0);
+        QCOMPARE(quota->usage.nextAvailableAt.value_or(QDateTime()), start.addDays(30));
         // The verification endpoint shares the budget.
         QCOMPARE(harness
                      .post(QStringLiteral("/api/translations/verify-text"),
@@ -64,16 +71,20 @@ private Q_SLOTS:
         harness.clock().pin(start.addDays(30).addMSecs(-1));
         QCOMPARE(translate(harness, token).status, 403);
         harness.clock().pin(start.addDays(30));
-        const HttpResult reopened = translate(harness, token);
-        QCOMPARE(reopened.status, 200);
-        QCOMPARE(integer(reopened.json["usage"]["used_usd_micros"]), 1'200);
-        QCOMPARE(text(reopened.json["usage"]["next_available_at"]), QStringLiteral("2026-03-31T11:00:00.000Z"));
+        const HttpResult reopenedAnswer = translate(harness, token);
+        QCOMPARE(reopenedAnswer.status, 200);
+        const auto reopened = decodeJson<BackendWordTranslationResponse>(reopenedAnswer.body);
+        QVERIFY2(reopened.has_value(), reopened ? "" : qPrintable(reopened.error()));
+        QCOMPARE(reopened->usage.usedUsdMicros, 1'200);
+        QCOMPARE(reopened->usage.nextAvailableAt.value_or(QDateTime()), start.addSecs(3600).addDays(30));
 
         harness.clock().pin(start.addDays(60));
-        const HttpResult usage = harness.get(QStringLiteral("/api/account/usage"), token);
-        QCOMPARE(integer(usage.json["usage"]["used_usd_micros"]), 0);
-        QCOMPARE(text(usage.json["usage"]["is_hard_blocked"]), QStringLiteral("false"));
-        QVERIFY(!usage.json["usage"].contains("next_available_at"));
+        const auto usage
+            = decodeJson<AccountUsageResponse>(harness.get(QStringLiteral("/api/account/usage"), token).body);
+        QVERIFY2(usage.has_value(), usage ? "" : qPrintable(usage.error()));
+        QCOMPARE(usage->usage.usedUsdMicros, 0);
+        QVERIFY(!usage->usage.isHardBlocked);
+        QVERIFY(!usage->usage.nextAvailableAt.has_value());
     }
 
     void summary_data()

@@ -4,7 +4,6 @@
 #include "FakeKeychain.h"
 #include "FakeScheduler.h"
 #include "NetworkTransport.h"
-#include "WireShape.h"
 
 #include "core/account/APIErrorResponse.h"
 #include "core/account/AuthModels.h"

@@ -1,6 +1,8 @@
 #include "DevServerHarness.h"
-#include "WireShape.h"
 
+#include "core/backend/BackendVerificationResponse.h"
+#include "core/backend/JsonReader.h"
+#include "core/backend/OpenAIVerificationParser.h"
 #include "devserver/ChatEngine.h"
 #include "devserver/DictdDictionary.h"
 #include "devserver/DictionaryEngine.h"
@@ -11,35 +13,27 @@
 #include <QHttpServerResponse>
 #include <QTest>
 
+using namespace kavel;
 using namespace kavel::testing;
 using kavel::devserver::DictionaryEngine;
 using nlohmann::json;
 
+Q_DECLARE_METATYPE(std::optional<kavel::VerificationResult>)
+
 namespace {
 
-// What the client does with a verification answer before decoding it.
-json unfence(const QString &content)
+// A verification answer as the client reads it: the body, then the verifier's text in it.
+std::expected<VerificationResult, QString> verificationOf(const HttpResult &answer)
 {
-    QString stripped = content.trimmed();
-    stripped.remove(QStringLiteral("```json"));
-    stripped.remove(QStringLiteral("```"));
-    return json::parse(stripped.trimmed().toStdString(), nullptr, false);
-}
-
-QString verificationProblem(const json &result)
-{
-    QString problem = wireProblem(result,
-                                  { { "translation", Wire::string },
-                                    { "corrections", Wire::array },
-                                    { "natural", Wire::string },
-                                    { "isCorrect", Wire::boolean } });
-    for (const json &item : result.value("corrections", json::array())) {
-        if (problem.isEmpty()) {
-            problem = wireProblem(
-                item, { { "original", Wire::string }, { "corrected", Wire::string }, { "explanation", Wire::string } });
-        }
+    const auto response = decodeJson<BackendVerificationResponse>(answer.body);
+    if (!response) {
+        return std::unexpected(response.error());
     }
-    return problem;
+    const auto result = OpenAIVerificationParser::parse(response->result.content);
+    if (!result) {
+        return std::unexpected(description(result.error()) + u' ' + response->result.content);
+    }
+    return *result;
 }
 
 // A local stand-in for an OpenAI-compatible chat-completions API.
@@ -129,35 +123,30 @@ private Q_SLOTS:
             QStringLiteral("/api/translations/verify-text"),
             { { "text", "A big hosue" }, { "source_language", "EN" }, { "translation_language", "Svenska" } }, token);
         QCOMPARE(result.status, 200);
-        QCOMPARE(wireProblem(result.json,
-                             { { "result", Wire::object }, { "usage", Wire::object }, { "billing", Wire::object } }),
-                 QString());
-        QCOMPARE(wireProblem(result.json["billing"],
-                             { { "metering_source", Wire::string },
-                               { "charged_usd_micros", Wire::integer },
-                               { "provider", Wire::string },
-                               { "model", Wire::string } }),
-                 QString());
-        const QString content = text(result.json["result"]["content"]);
-        QVERIFY(content.startsWith(QStringLiteral("```json\n")));
-        QVERIFY(content.endsWith(QStringLiteral("\n```")));
-        const json verification = unfence(content);
-        QCOMPARE(verificationProblem(verification), QString());
-        QCOMPARE(text(verification["isCorrect"]), QStringLiteral("false"));
-        QCOMPARE(verification["corrections"].size(), std::size_t(1));
-        QCOMPARE(text(verification["corrections"][0]["original"]), QStringLiteral("hosue"));
-        QCOMPARE(text(verification["corrections"][0]["corrected"]), QStringLiteral("house"));
-        QVERIFY(text(verification["corrections"][0]["explanation"]).contains(u"hosue"));
-        QCOMPARE(text(verification["natural"]), QStringLiteral("A big house"));
+        const auto response = decodeJson<BackendVerificationResponse>(result.body);
+        QVERIFY2(response.has_value(), response ? "" : qPrintable(response.error()));
+        QCOMPARE(response->billing.chargedUsdMicros, harness.config().priceVerifyTextUsdMicros);
+        QCOMPARE(response->usage.usedUsdMicros, harness.config().priceVerifyTextUsdMicros);
+        // Fenced as a model writes it.
+        QVERIFY(response->result.content.startsWith(QStringLiteral("```json\n")));
+        QVERIFY(response->result.content.endsWith(QStringLiteral("\n```")));
+        const auto verification = verificationOf(result);
+        QVERIFY2(verification.has_value(), verification ? "" : qPrintable(verification.error()));
+        QVERIFY(!verification->isCorrect);
+        QCOMPARE(verification->corrections.size(), 1);
+        QCOMPARE(verification->corrections[0].original, QStringLiteral("hosue"));
+        QCOMPARE(verification->corrections[0].corrected, QStringLiteral("house"));
+        QVERIFY(verification->corrections[0].explanation.contains(u"hosue"));
+        QCOMPARE(verification->naturalVersion, QStringLiteral("A big house"));
         // Explanations go into the named language: English to Swedish through the fixture dictionary.
-        QCOMPARE(text(verification["translation"]), QStringLiteral("A stor hus"));
+        QCOMPARE(verification->translation, QStringLiteral("A stor hus"));
 
-        const HttpResult clean = harness.post(
+        const auto clean = verificationOf(harness.post(
             QStringLiteral("/api/translations/verify-text"),
-            { { "text", "A big house." }, { "source_language", "EN" }, { "translation_language", "English" } }, token);
-        const json cleanVerification = unfence(text(clean.json["result"]["content"]));
-        QCOMPARE(text(cleanVerification["isCorrect"]), QStringLiteral("true"));
-        QVERIFY(cleanVerification["corrections"].empty());
+            { { "text", "A big house." }, { "source_language", "EN" }, { "translation_language", "English" } }, token));
+        QVERIFY2(clean.has_value(), clean ? "" : qPrintable(clean.error()));
+        QVERIFY(clean->isCorrect);
+        QVERIFY(clean->corrections.isEmpty());
     }
 
     void chatEngineTranslatesThroughTheEndpoint()
@@ -187,20 +176,27 @@ private Q_SLOTS:
     void chatEngineVerificationIsFenced_data()
     {
         QTest::addColumn<QString>("modelAnswer");
-        QTest::addColumn<bool>("structured");
+        QTest::addColumn<std::optional<VerificationResult>>("structured");
         QTest::newRow("bare object") << QStringLiteral(
             R"({"translation":"Ett hus","corrections":[{"original":"hosue","corrected":"house","explanation":"typo"}],"natural":"A house","isCorrect":false})")
-                                     << true;
+                                     << std::optional(VerificationResult {
+                                            QStringLiteral("Ett hus"),
+                                            { CorrectionItem { QStringLiteral("hosue"), QStringLiteral("house"),
+                                                               QStringLiteral("typo") } },
+                                            QStringLiteral("A house"),
+                                            false });
         QTest::newRow("already fenced") << QStringLiteral(
             "```json\n{\"translation\":\"Ett hus\",\"corrections\":[],\"natural\":\"A house\",\"isCorrect\":true}\n```")
-                                        << true;
-        QTest::newRow("prose passes through") << QStringLiteral("Looks fine to me.") << false;
+                                        << std::optional(VerificationResult {
+                                               QStringLiteral("Ett hus"), {}, QStringLiteral("A house"), true });
+        QTest::newRow("prose passes through")
+            << QStringLiteral("Looks fine to me.") << std::optional<VerificationResult>();
     }
 
     void chatEngineVerificationIsFenced()
     {
         QFETCH(QString, modelAnswer);
-        QFETCH(bool, structured);
+        QFETCH(std::optional<VerificationResult>, structured);
         FakeChatEndpoint chat;
         chat.content = modelAnswer.toStdString();
         DevServerHarness harness(
@@ -211,14 +207,17 @@ private Q_SLOTS:
             QStringLiteral("/api/translations/verify-text"),
             { { "text", "A hosue" }, { "source_language", "EN" }, { "translation_language", "Svenska" } }, token);
         QCOMPARE(result.status, 200);
-        QCOMPARE(text(result.json["billing"]["model"]), QStringLiteral("tiny-model"));
+        const auto response = decodeJson<BackendVerificationResponse>(result.body);
+        QVERIFY2(response.has_value(), response ? "" : qPrintable(response.error()));
+        QCOMPARE(response->billing.model, QStringLiteral("tiny-model"));
         QVERIFY(text(chat.lastRequest["messages"][0]["content"]).contains(u"\"isCorrect\""));
-        const QString content = text(result.json["result"]["content"]);
         if (structured) {
-            QVERIFY(content.startsWith(QStringLiteral("```json\n")));
-            QCOMPARE(verificationProblem(unfence(content)), QString());
+            QVERIFY(response->result.content.startsWith(QStringLiteral("```json\n")));
+            const auto verification = verificationOf(result);
+            QVERIFY2(verification.has_value(), verification ? "" : qPrintable(verification.error()));
+            QCOMPARE(*verification, *structured);
         } else {
-            QCOMPARE(content, modelAnswer);
+            QCOMPARE(response->result.content, modelAnswer);
         }
     }
 

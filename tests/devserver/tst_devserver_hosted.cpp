@@ -1,5 +1,6 @@
 #include "DevServerHarness.h"
-#include "WireShape.h"
+
+#include "core/account/SupabaseAuthClient.h"
 
 #include <QCryptographicHash>
 #include <QTest>
@@ -70,37 +71,33 @@ private Q_SLOTS:
         const HttpResult session = tokenCall(
             harness, "id_token", { { "provider", "google" }, { "id_token", identityToken(harness).toStdString() } });
         QCOMPARE(session.status, 200);
-        QCOMPARE(wireProblem(session.json,
-                             { { "access_token", Wire::string },
-                               { "token_type", Wire::string },
-                               { "expires_in", Wire::integer },
-                               { "expires_at", Wire::integer },
-                               { "refresh_token", Wire::string },
-                               { "user", Wire::object } }),
-                 QString());
-        const json &user = session.json["user"];
-        QCOMPARE(member(user, "email"), QStringLiteral("mira@example.com"));
-        QCOMPARE(member(user["app_metadata"], "provider"), QStringLiteral("google"));
-        QCOMPARE(member(user["user_metadata"], "provider"), QStringLiteral("google"));
-        QCOMPARE(member(user["identities"][0], "provider"), QStringLiteral("google"));
-        QCOMPARE(integer(session.json["expires_at"]),
-                 harness.clock().now().toSecsSinceEpoch() + harness.config().hostedAccessTokenLifetimeSeconds);
+        const auto decoded = kavel::SupabaseAuthClient::decodeSession(session.body, harness.clock().now());
+        QVERIFY(decoded.has_value());
+        QCOMPARE(decoded->email, QStringLiteral("mira@example.com"));
+        QCOMPARE(member(decoded->appMetadata, "provider"), QStringLiteral("google"));
+        QCOMPARE(member(decoded->userMetadata, "provider"), QStringLiteral("google"));
+        QCOMPARE(decoded->identityProviders, QStringList { QStringLiteral("google") });
+        const qint64 lifetime = harness.config().hostedAccessTokenLifetimeSeconds;
+        QCOMPARE(decoded->expiresAt, harness.clock().now().addSecs(lifetime));
+        // Members the client does not read but the hosted service always sends.
+        QCOMPARE(member(session.json, "token_type"), QStringLiteral("bearer"));
+        QCOMPARE(integer(session.json["expires_in"]), lifetime);
 
-        const QString access = member(session.json, "access_token");
+        const QString access = decoded->accessToken;
         const HttpResult me = harness.get(QStringLiteral("/api/auth/me"), access);
         QCOMPARE(me.status, 200);
         QCOMPARE(member(me.json["auth"], "provider"), QStringLiteral("google"));
-        QCOMPARE(member(me.json["user"], "id"), member(user, "id"));
+        QCOMPARE(member(me.json["user"], "id"), decoded->userId);
         const HttpResult hostedUser
             = httpCall(harness.network, "GET", harness.url(QStringLiteral("/hosted/auth/v1/user")), {},
                        { { "apikey", "development-anon-key" }, { "Authorization", "Bearer " + access.toLatin1() } });
         QCOMPARE(hostedUser.status, 200);
-        QCOMPARE(member(hostedUser.json, "id"), member(user, "id"));
+        QCOMPARE(member(hostedUser.json, "id"), decoded->userId);
 
         // The same identity signs in to the same account.
         const HostedSession second = signIn(harness);
         QCOMPARE(member(harness.get(QStringLiteral("/api/auth/me"), second.accessToken).json["user"], "id"),
-                 member(user, "id"));
+                 decoded->userId);
     }
 
     void refreshRotatesAndAReplayEndsTheSession()

@@ -1,5 +1,4 @@
 #include "DevServerHarness.h"
-#include "WireShape.h"
 
 #include <QNetworkInterface>
 #include <QProcess>
