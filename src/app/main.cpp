@@ -192,8 +192,14 @@ int main(int argc, char **argv)
 
     UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT, SIGHUP });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::received, &app, [](int) { QCoreApplication::quit(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.applicationWillTerminate(); });
+    QObject::connect(&singleInstance, &DBusSingleInstance::urlsReceived, &delegate, &AppDelegate::openURLs);
+    QObject::connect(&singleInstance, &DBusSingleInstance::activationRequested, &app,
+                     [&appShell] { appShell.activateIgnoringOtherApps(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
+        delegate.applicationWillTerminate();
+        // The last history write lands while the preference store still exists.
+        KavelTranslationHistory::shared().flush();
+    });
 
     QTimer::singleShot(0, &delegate, [&delegate, &hostInfo] {
         delegate.applicationDidFinishLaunching();
