@@ -8,6 +8,8 @@ namespace kavel::testing {
 namespace {
 
 constexpr int kWaitMs = 10000;
+constexpr int kActivationAttempts = 10;
+constexpr int kActivationRetryMs = 200;
 
 } // namespace
 
@@ -44,7 +46,17 @@ void TargetApp::setEnvironmentValue(const QString &name, const QString &value)
 bool TargetApp::start()
 {
     m_process.start();
-    return m_process.waitForStarted(kWaitMs) && waitForLine(QStringLiteral("ready")) && activate();
+    if (!m_process.waitForStarted(kWaitMs) || !waitForLine(QStringLiteral("ready"))) {
+        return false;
+    }
+    // The window manager may not have taken the new window in yet, and then activation fails.
+    for (int attempt = 0; attempt < kActivationAttempts; ++attempt) {
+        if (activate()) {
+            return true;
+        }
+        QTest::qWait(kActivationRetryMs);
+    }
+    return false;
 }
 
 bool TargetApp::activate()
