@@ -619,6 +619,20 @@ std::expected<AuthContext, ApiResponse> DevServer::authorizeBillable(const Incom
     return context;
 }
 
+std::expected<std::pair<AuthContext, nlohmann::json>, ApiResponse>
+DevServer::billableRequest(const IncomingRequest &request)
+{
+    auto context = authorizeBillable(request);
+    if (!context) {
+        return std::unexpected(context.error());
+    }
+    auto body = JsonBody::parseObject(request.body);
+    if (!body) {
+        return std::unexpected(ApiErrors::error(400, body.error().error, body.error().code, body.error().details));
+    }
+    return std::pair { std::move(*context), std::move(*body) };
+}
+
 ApiResponse DevServer::charged(const AuthContext &context, const QString &endpoint, qint64 price,
                                const std::function<nlohmann::json(const UsageSummary &)> &body)
 {
@@ -632,17 +646,13 @@ ApiResponse DevServer::charged(const AuthContext &context, const QString &endpoi
 
 void DevServer::translate(const IncomingRequest &request, const Reply &reply, bool word)
 {
-    const auto context = authorizeBillable(request);
-    if (!context) {
-        reply(context.error());
+    auto billable = billableRequest(request);
+    if (!billable) {
+        reply(billable.error());
         return;
     }
-    auto body = JsonBody::parseObject(request.body);
-    if (!body) {
-        reply(ApiErrors::error(400, body.error().error, body.error().code, body.error().details));
-        return;
-    }
-    JsonBody::Reader reader(*body);
+    const auto &context = billable->first;
+    JsonBody::Reader reader(billable->second);
     const QString text = requireText(reader);
     const auto contextText = reader.optionalString("context");
     const auto source = requireLanguage(reader, "source_language");
@@ -656,7 +666,7 @@ void DevServer::translate(const IncomingRequest &request, const Reply &reply, bo
     const EngineIdentity identity = m_engine->identity();
     m_engine->translate(
         text, word ? contextText : std::nullopt, *source, *target,
-        [this, reply, user = *context, endpoint, price, identity](std::expected<EngineTranslation, QString> result) {
+        [this, reply, user = context, endpoint, price, identity](std::expected<EngineTranslation, QString> result) {
             if (!result) {
                 reply(ApiErrors::engineUnavailable(result.error()));
                 return;
@@ -677,17 +687,13 @@ void DevServer::translate(const IncomingRequest &request, const Reply &reply, bo
 
 void DevServer::verify(const IncomingRequest &request, const Reply &reply)
 {
-    const auto context = authorizeBillable(request);
-    if (!context) {
-        reply(context.error());
+    auto billable = billableRequest(request);
+    if (!billable) {
+        reply(billable.error());
         return;
     }
-    auto body = JsonBody::parseObject(request.body);
-    if (!body) {
-        reply(ApiErrors::error(400, body.error().error, body.error().code, body.error().details));
-        return;
-    }
-    JsonBody::Reader reader(*body);
+    const auto &context = billable->first;
+    JsonBody::Reader reader(billable->second);
     const QString text = requireText(reader);
     const auto source = requireLanguage(reader, "source_language");
     const QString translationLanguage = reader.requiredString("translation_language");
@@ -698,7 +704,7 @@ void DevServer::verify(const IncomingRequest &request, const Reply &reply)
     const qint64 price = m_config.priceVerifyTextUsdMicros;
     const EngineIdentity identity = m_engine->identity();
     m_engine->verify(text, *source, translationLanguage,
-                     [this, reply, user = *context, price, identity](std::expected<QString, QString> content) {
+                     [this, reply, user = context, price, identity](std::expected<QString, QString> content) {
                          if (!content) {
                              reply(ApiErrors::engineUnavailable(content.error()));
                              return;

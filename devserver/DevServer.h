@@ -70,6 +70,8 @@ private:
     ApiResponse charged(const AuthContext &context, const QString &endpoint, qint64 price,
                         const std::function<nlohmann::json(const UsageSummary &)> &body);
     std::expected<AuthContext, ApiResponse> authorizeBillable(const IncomingRequest &request);
+    // The caller's account and the request's JSON object, or the answer that refuses the request.
+    std::expected<std::pair<AuthContext, nlohmann::json>, ApiResponse> billableRequest(const IncomingRequest &request);
 
     DevServerConfig m_config;
     DevClock &m_clock;
