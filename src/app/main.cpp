@@ -85,8 +85,8 @@ int main(int argc, char **argv)
 
     // Refuse to start before any window or watcher exists, and without needing a display.
     Logger logger(processLog, &systemLog);
-    if (const auto failure
-        = KavelApp::validateExternalAuthConfiguration(ExternalAuthConfiguration::current(hostInfo))) {
+    const ExternalAuthConfiguration authConfiguration = ExternalAuthConfiguration::current(hostInfo);
+    if (const auto failure = KavelApp::validateExternalAuthConfiguration(authConfiguration)) {
         logger.error(*failure);
         return KavelApp::configurationFailureStatus;
     }
@@ -138,7 +138,6 @@ int main(int argc, char **argv)
     services.httpTransport = &httpTransport;
     installPlatformServices(services);
 
-    const ExternalAuthConfiguration authConfiguration = ExternalAuthConfiguration::current(hostInfo);
     const QString callbackScheme = authConfiguration.callbackURLScheme().value_or(hostInfo.bundleInfo().identifier);
     GoogleBrowserSignIn googleSignIn(Logger::shared(), workspace, httpTransport, scheduler,
                                      authConfiguration.googleReversedClientID.value_or(callbackScheme));
