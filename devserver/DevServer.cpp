@@ -28,6 +28,16 @@ namespace {
 
 constexpr qsizetype maxTextLength = 5000;
 constexpr std::chrono::seconds checkpointInterval { 5 };
+
+// The request's JSON object, or the 400 answer that names what is wrong with it.
+std::expected<nlohmann::json, ApiResponse> requestObject(const IncomingRequest &request)
+{
+    auto body = JsonBody::parseObject(request.body);
+    if (!body) {
+        return std::unexpected(ApiErrors::error(400, body.error().error, body.error().code, body.error().details));
+    }
+    return std::move(*body);
+}
 constexpr qsizetype minPasswordLength = 8;
 constexpr qsizetype maxPasswordLength = 1024;
 constexpr qsizetype maxUsernameLength = 40;
@@ -336,9 +346,9 @@ ApiResponse DevServer::testControl(const IncomingRequest &request)
     if (request.method != "POST") {
         return ApiErrors::methodNotAllowed("POST");
     }
-    auto body = JsonBody::parseObject(request.body);
+    auto body = requestObject(request);
     if (!body) {
-        return ApiErrors::error(400, body.error().error, body.error().code, body.error().details);
+        return body.error();
     }
     if (request.path == u"/test/clock") {
         if (body->contains("advance_seconds") && (*body)["advance_seconds"].is_number()) {
@@ -436,9 +446,9 @@ ApiResponse DevServer::signedIn(const UserRecord &user, int status)
 
 ApiResponse DevServer::authExternal(const IncomingRequest &request)
 {
-    auto body = JsonBody::parseObject(request.body);
+    auto body = requestObject(request);
     if (!body) {
-        return ApiErrors::error(400, body.error().error, body.error().code, body.error().details);
+        return body.error();
     }
     JsonBody::Reader reader(*body);
     const QString provider = reader.requiredString("provider");
@@ -501,9 +511,9 @@ ApiResponse DevServer::authExternal(const IncomingRequest &request)
 
 ApiResponse DevServer::authLogin(const IncomingRequest &request)
 {
-    auto body = JsonBody::parseObject(request.body);
+    auto body = requestObject(request);
     if (!body) {
-        return ApiErrors::error(400, body.error().error, body.error().code, body.error().details);
+        return body.error();
     }
     JsonBody::Reader reader(*body);
     const QString email = reader.requiredString("email");
@@ -521,9 +531,9 @@ ApiResponse DevServer::authLogin(const IncomingRequest &request)
 
 ApiResponse DevServer::authSignup(const IncomingRequest &request)
 {
-    auto body = JsonBody::parseObject(request.body);
+    auto body = requestObject(request);
     if (!body) {
-        return ApiErrors::error(400, body.error().error, body.error().code, body.error().details);
+        return body.error();
     }
     JsonBody::Reader reader(*body);
     const QString email = reader.requiredString("email").trimmed().toLower();
@@ -626,9 +636,9 @@ DevServer::billableRequest(const IncomingRequest &request)
     if (!context) {
         return std::unexpected(context.error());
     }
-    auto body = JsonBody::parseObject(request.body);
+    auto body = requestObject(request);
     if (!body) {
-        return std::unexpected(ApiErrors::error(400, body.error().error, body.error().code, body.error().details));
+        return std::unexpected(body.error());
     }
     return std::pair { std::move(*context), std::move(*body) };
 }

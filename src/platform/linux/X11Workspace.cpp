@@ -1,5 +1,7 @@
 #include "platform/linux/X11Workspace.h"
 
+#include "platform/linux/DesktopEntry.h"
+
 #include "core/app/Logger.h"
 
 #include <QCoreApplication>
@@ -43,25 +45,6 @@ QMap<QByteArray, QByteArray> processEnvironment(qint64 pid)
         }
     }
     return environment;
-}
-
-// The plain Name= of a desktop entry's [Desktop Entry] group.
-std::optional<QString> desktopEntryName(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return std::nullopt;
-    }
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-        } else if (inEntry && line.startsWith(QLatin1String("Name="))) {
-            return line.mid(5);
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -160,7 +143,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(qint64 pid) c
     const QString desktopFile = QString::fromLocal8Bit(environment.value("GIO_LAUNCHED_DESKTOP_FILE"));
     if (!desktopFile.isEmpty()) {
         app.bundleIdentifier = QFileInfo(desktopFile).completeBaseName();
-        app.localizedName = desktopEntryName(desktopFile).value_or(QString());
+        app.localizedName = desktopEntryValue(desktopFile, QStringLiteral("Name")).value_or(QString());
     } else if (environment.contains("FLATPAK_ID")) {
         app.bundleIdentifier = QString::fromLocal8Bit(environment.value("FLATPAK_ID"));
     }

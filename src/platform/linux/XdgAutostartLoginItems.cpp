@@ -1,5 +1,7 @@
 #include "platform/linux/XdgAutostartLoginItems.h"
 
+#include "platform/linux/DesktopEntry.h"
+
 #include "core/app/Logger.h"
 
 #include <QDir>
@@ -41,25 +43,6 @@ QString execArgument(const QString &program)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// The value of a key in the [Desktop Entry] group.
-std::optional<QString> entryValue(const QString &path, const QString &key)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return std::nullopt;
-    }
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-        } else if (inEntry && line.section(QLatin1Char('='), 0, 0).trimmed() == key) {
-            return line.section(QLatin1Char('='), 1).trimmed();
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 XdgAutostartLoginItems::XdgAutostartLoginItems(Logger &logger, QString desktopId, QString executablePath)
@@ -87,8 +70,9 @@ LoginItems::Status XdgAutostartLoginItems::status() const
         return Status::notRegistered;
     }
     // The desktop's own switch for an entry: hidden, or disabled by GNOME's session settings.
-    const bool hidden = entryValue(path, QStringLiteral("Hidden")) == QStringLiteral("true");
-    const bool disabled = entryValue(path, QStringLiteral("X-GNOME-Autostart-enabled")) == QStringLiteral("false");
+    const bool hidden = desktopEntryValue(path, QStringLiteral("Hidden")) == QStringLiteral("true");
+    const bool disabled
+        = desktopEntryValue(path, QStringLiteral("X-GNOME-Autostart-enabled")) == QStringLiteral("false");
     return hidden || disabled ? Status::notRegistered : Status::enabled;
 }
 
