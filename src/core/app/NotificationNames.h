@@ -13,5 +13,7 @@ inline const QString historyDidChange = QStringLiteral("KavelTranslationHistory.
 // User-info keys.
 inline const QString frontmostPIDKey = QStringLiteral("frontmostPID");
 inline const QString textKey = QStringLiteral("text");
+// The triggering key event's time in seconds since boot, so the panel can take the keyboard with it.
+inline const QString timestampKey = QStringLiteral("timestamp");
 
 } // namespace kavel::NotificationNames

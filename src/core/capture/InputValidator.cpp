@@ -1,5 +1,7 @@
 #include "core/capture/InputValidator.h"
 
+#include <algorithm>
+
 namespace kavel {
 
 namespace {
@@ -62,6 +64,29 @@ QString InputValidator::sanitizeForDisplay(const QString &text)
         i += length;
     }
     return result;
+}
+
+qsizetype InputValidator::sanitizedOffset(const QString &text, qsizetype offset)
+{
+    const qsizetype end = std::clamp<qsizetype>(offset, 0, text.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < end;) {
+        char32_t codePoint = 0;
+        const qsizetype length = codePointAt(text, i, &codePoint);
+        if (length == 0) {
+            ++kept;
+            ++i;
+            continue;
+        }
+        if (i + length > end) {
+            break;
+        }
+        if (!isRemoved(codePoint)) {
+            kept += length;
+        }
+        i += length;
+    }
+    return kept;
 }
 
 } // namespace kavel

@@ -14,6 +14,9 @@ public:
     // carriage return; a lone surrogate becomes U+FFFD, so the length in UTF-16 units is kept
     // for everything else. Nothing is trimmed or collapsed.
     static QString sanitizeForDisplay(const QString &text);
+    // Where a UTF-16 offset into text lands in sanitizeForDisplay(text): moved back by the units
+    // removed before it; an offset inside a removed character goes to where that character was.
+    static qsizetype sanitizedOffset(const QString &text, qsizetype offset);
 };
 
 } // namespace kavel

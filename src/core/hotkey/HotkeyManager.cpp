@@ -1,10 +1,10 @@
 #include "core/hotkey/HotkeyManager.h"
 
 #include "core/app/Logger.h"
-#include "core/app/PlatformWording.h"
 #include "core/app/NotificationCenter.h"
 #include "core/app/NotificationNames.h"
 #include "core/app/PlatformServices.h"
+#include "core/app/PlatformWording.h"
 #include "core/hotkey/HotkeyShortcutMatcher.h"
 #include "core/ports/AccessibilityApi.h"
 #include "core/ports/Workspace.h"
@@ -221,6 +221,7 @@ void HotkeyManager::handleTrigger(HotkeyTriggerAction action, const QString &sou
     if (frontmostPid) {
         userInfo.insert(NotificationNames::frontmostPIDKey, QVariant::fromValue(static_cast<qint32>(*frontmostPid)));
     }
+    userInfo.insert(NotificationNames::timestampKey, timestamp);
     // Listeners run after the key event's handler has returned.
     m_scheduler.after(std::chrono::milliseconds(0), this,
                       [this, action, userInfo] { m_notifications.post(notificationName(action), nullptr, userInfo); });

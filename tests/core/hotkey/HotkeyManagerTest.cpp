@@ -46,7 +46,7 @@ private Q_SLOTS:
     void refusedGlobalMonitorStillRuns();
     void startAndStopAreIdempotent();
     void pressPostsAfterTheHandlerWithTheFrontmostPid();
-    void pressWithoutFrontmostApplicationCarriesNoUserInfo();
+    void pressWithoutFrontmostApplicationCarriesOnlyItsTime();
     void duplicateDeliveryIsDroppedAndLogged();
     void equalShortcutsAlwaysTranslate();
     void repeatsAndOtherKeysPassThrough();
@@ -230,13 +230,14 @@ void HotkeyManagerTest::pressPostsAfterTheHandlerWithTheFrontmostPid()
     m_scheduler->runDue();
     QCOMPARE(m_posted.size(), 1);
     QCOMPARE(m_posted[0].name, u"HotkeyManager.hotkeyTriggered"_s);
-    QCOMPARE(m_posted[0].userInfo.size(), 1);
+    QCOMPARE(m_posted[0].userInfo.size(), 2);
+    QCOMPARE(m_posted[0].userInfo.value(u"timestamp"_s).toDouble(), kVerifyPress.timestamp);
     const QVariant pid = m_posted[0].userInfo.value(u"frontmostPID"_s);
     QCOMPARE(pid.typeId(), QMetaType::Int);
     QCOMPARE(pid.toInt(), 321);
 }
 
-void HotkeyManagerTest::pressWithoutFrontmostApplicationCarriesNoUserInfo()
+void HotkeyManagerTest::pressWithoutFrontmostApplicationCarriesOnlyItsTime()
 {
     m_workspace->frontmostPid.reset();
     m_manager->start();
@@ -244,7 +245,7 @@ void HotkeyManagerTest::pressWithoutFrontmostApplicationCarriesNoUserInfo()
     m_scheduler->runDue();
     QCOMPARE(m_posted.size(), 1);
     QCOMPARE(m_posted[0].name, u"HotkeyManager.translateHotkeyTriggered"_s);
-    QVERIFY(m_posted[0].userInfo.isEmpty());
+    QCOMPARE(m_posted[0].userInfo.keys(), QStringList({ u"timestamp"_s }));
 }
 
 void HotkeyManagerTest::duplicateDeliveryIsDroppedAndLogged()
