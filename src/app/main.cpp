@@ -1,5 +1,6 @@
 // The composition root: builds the adapters, hands them to core and runs the launch sequence.
 
+#include "PanelAssembly.h"
 #include "PendingComponents.h"
 
 #include "core/account/AuthService.h"
@@ -15,6 +16,8 @@
 #include "core/app/StderrLogSink.h"
 #include "core/app/SystemRandom.h"
 #include "core/backend/APIConfig.h"
+#include "core/backend/AccountUsageService.h"
+#include "core/backend/AuthServiceBearerTokens.h"
 #include "core/backend/QtHttpTransport.h"
 #include "core/capture/TextCaptureService.h"
 #include "core/clipboard/ClipboardMonitor.h"
@@ -159,6 +162,11 @@ int main(int argc, char **argv)
     UnavailableAccountWindow accountWindow(Logger::shared());
     MacAuthSessionCoordinator sessionCoordinator(authStateManager, authService, accountWindow);
 
+    AuthServiceBearerTokens bearerTokens(authService);
+    AccountUsageService accountUsageService(httpTransport, bearerTokens, scheduler, random);
+    PanelAssembly panel({ sessionCoordinator, accountUsageService, appShell, workspace, scheduler,
+                          hostInfo.bundleInfo().identifier });
+
     UnavailableWindow onboardingWindow(Logger::shared(), QStringLiteral("OnboardingWindow"));
     UnavailableWindow permissionWindow(Logger::shared(), QStringLiteral("AccessibilityPermissionWindow"));
 
@@ -177,7 +185,7 @@ int main(int argc, char **argv)
         .clipboardMonitor = ClipboardMonitor::shared(),
         .googleSignIn = signInURLs,
         .createTextCaptureService = [] { TextCaptureService::shared(); },
-        .createPanelManager = [] {},
+        .createPanelManager = [&panel] { panel.panelManager(); },
     });
 
     TrayIcon tray;
