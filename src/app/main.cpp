@@ -3,6 +3,8 @@
 #include "PanelAssembly.h"
 #include "PendingComponents.h"
 
+#include "core/account/AccountSignIn.h"
+#include "core/account/AppleSignInProfileStoring.h"
 #include "core/account/AuthService.h"
 #include "core/account/AuthStateManager.h"
 #include "core/account/ExternalAuthConfiguration.h"
@@ -42,6 +44,8 @@
 #include "platform/linux/XdgAutostartLoginItems.h"
 #include "ui/IconCatalog.h"
 #include "ui/TrayIcon.h"
+#include "ui/account/AccountSessionWindow.h"
+#include "ui/onboarding/OnboardingWindow.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -144,8 +148,8 @@ int main(int argc, char **argv)
     const QString callbackScheme = authConfiguration.callbackURLScheme().value_or(hostInfo.bundleInfo().identifier);
     GoogleBrowserSignIn googleSignIn(Logger::shared(), workspace, httpTransport, scheduler,
                                      authConfiguration.googleReversedClientID.value_or(callbackScheme));
-    AppleWebSignIn appleSignIn(Logger::shared(), workspace, scheduler, callbackScheme,
-                               AppleWebSignIn::relayFromConfiguration(hostInfo));
+    const std::optional<QUrl> appleRelay = AppleWebSignIn::relayFromConfiguration(hostInfo);
+    AppleWebSignIn appleSignIn(Logger::shared(), workspace, scheduler, callbackScheme, appleRelay);
     BrowserSignInURLs signInURLs(googleSignIn, appleSignIn);
 
     AuthService authService({
@@ -159,7 +163,17 @@ int main(int argc, char **argv)
         .logger = &Logger::shared(),
     });
     AuthStateManager authStateManager(authService, &sharedGroupPreferences, hostInfo);
-    UnavailableAccountWindow accountWindow(Logger::shared());
+    UserDefaultsAppleSignInProfileStore appleProfiles(&sharedGroupPreferences);
+    const AccountSignIn accountSignIn {
+        .stateManager = authStateManager,
+        .google = googleSignIn,
+        .apple = appleSignIn,
+        .appleProfiles = appleProfiles,
+        .host = hostInfo,
+        .configuration = authConfiguration,
+        .appleConfigured = appleRelay.has_value(),
+    };
+    AccountSessionWindow accountWindow(accountSignIn);
     MacAuthSessionCoordinator sessionCoordinator(authStateManager, authService, accountWindow);
 
     AuthServiceBearerTokens bearerTokens(authService);
@@ -167,7 +181,10 @@ int main(int argc, char **argv)
     PanelAssembly panel({ sessionCoordinator, accountUsageService, appShell, workspace, scheduler,
                           hostInfo.bundleInfo().identifier });
 
-    UnavailableWindow onboardingWindow(Logger::shared(), QStringLiteral("OnboardingWindow"));
+    OnboardingWindow onboardingWindow({ { authStateManager, KavelSettings::shared(), accessibility, scheduler },
+                                        accountSignIn,
+                                        accountWindow,
+                                        HotkeyManager::shared() });
     UnavailableWindow permissionWindow(Logger::shared(), QStringLiteral("AccessibilityPermissionWindow"));
 
     AppDelegate delegate(AppDelegateDependencies {
