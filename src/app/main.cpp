@@ -2,6 +2,7 @@
 
 #include "PendingComponents.h"
 
+#include "core/accessibility/AccessibilityPermissionCoordinator.h"
 #include "core/account/AuthService.h"
 #include "core/account/AuthStateManager.h"
 #include "core/account/ExternalAuthConfiguration.h"
@@ -26,6 +27,7 @@
 #include "platform/linux/AtspiAccessibilityApi.h"
 #include "platform/linux/BuildBundleInfo.h"
 #include "platform/linux/DBusSingleInstance.h"
+#include "platform/linux/DesktopAccessibilitySettings.h"
 #include "platform/linux/EnchantSpellChecker.h"
 #include "platform/linux/GoogleBrowserSignIn.h"
 #include "platform/linux/JournalLogSink.h"
@@ -39,6 +41,8 @@
 #include "platform/linux/XdgAutostartLoginItems.h"
 #include "ui/IconCatalog.h"
 #include "ui/TrayIcon.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/permission/AccessibilityPermissionWindow.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -160,7 +164,12 @@ int main(int argc, char **argv)
     MacAuthSessionCoordinator sessionCoordinator(authStateManager, authService, accountWindow);
 
     UnavailableWindow onboardingWindow(Logger::shared(), QStringLiteral("OnboardingWindow"));
-    UnavailableWindow permissionWindow(Logger::shared(), QStringLiteral("AccessibilityPermissionWindow"));
+    DesktopAccessibilitySettings accessibilitySettings(Logger::shared());
+    AccessibilityPermissionCoordinator permissionCoordinator(accessibility, KavelSettings::shared(),
+                                                             HotkeyManager::shared(), scheduler, accessibilitySettings);
+    AccessibilityPermissionWindow permissionWindow(permissionCoordinator, scheduler, appShell);
+    // The tray menu's "History" opens this one window.
+    HistoryWindow historyWindow(KavelTranslationHistory::shared(), NotificationCenter::shared(), scheduler, appShell);
 
     AppDelegate delegate(AppDelegateDependencies {
         .appShell = appShell,

@@ -29,15 +29,19 @@ private Q_SLOTS:
                                     "doc.text",
                                     "exclamationmark.octagon.fill",
                                     "exclamationmark.triangle.fill",
+                                    "eye",
                                     "eye.slash",
                                     "hand.raised.fill",
                                     "info.circle",
+                                    "magnifyingglass",
                                     "person.crop.circle",
                                     "person.crop.circle.badge.checkmark",
                                     "text.alignleft",
                                     "text.badge.checkmark",
                                     "text.justify",
+                                    "textformat",
                                     "textformat.abc",
+                                    "trash",
                                     "xmark.circle.fill" }) {
             QTest::newRow(symbol) << QString::fromLatin1(symbol);
         }

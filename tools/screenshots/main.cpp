@@ -1,6 +1,8 @@
 // Renders Kavel's views with fixed data into PNG files for the README and the package metadata.
 // Usage: kavel_screenshots [FOLDER] [SCENE...]; FOLDER defaults to docs/screenshots.
 
+#include "HistoryScene.h"
+#include "PermissionScene.h"
 #include "ScreenshotScene.h"
 #include "ScreenshotWriter.h"
 
@@ -17,7 +19,7 @@ namespace {
 std::vector<ScreenshotScene> scenes()
 {
     // Each subsystem's scene function is declared in its own file and listed here.
-    return {};
+    return { permissionScene(), historyScene() };
 }
 
 } // namespace
