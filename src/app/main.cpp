@@ -5,6 +5,7 @@
 
 #include "core/account/AccountSignIn.h"
 #include "core/account/AppleSignInProfileStoring.h"
+#include "core/accessibility/AccessibilityPermissionCoordinator.h"
 #include "core/account/AuthService.h"
 #include "core/account/AuthStateManager.h"
 #include "core/account/ExternalAuthConfiguration.h"
@@ -31,6 +32,7 @@
 #include "platform/linux/AtspiAccessibilityApi.h"
 #include "platform/linux/BuildBundleInfo.h"
 #include "platform/linux/DBusSingleInstance.h"
+#include "platform/linux/DesktopAccessibilitySettings.h"
 #include "platform/linux/EnchantSpellChecker.h"
 #include "platform/linux/GoogleBrowserSignIn.h"
 #include "platform/linux/JournalLogSink.h"
@@ -46,6 +48,8 @@
 #include "ui/TrayIcon.h"
 #include "ui/account/AccountSessionWindow.h"
 #include "ui/onboarding/OnboardingWindow.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/permission/AccessibilityPermissionWindow.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -185,7 +189,12 @@ int main(int argc, char **argv)
                                         accountSignIn,
                                         accountWindow,
                                         HotkeyManager::shared() });
-    UnavailableWindow permissionWindow(Logger::shared(), QStringLiteral("AccessibilityPermissionWindow"));
+    DesktopAccessibilitySettings accessibilitySettings(Logger::shared());
+    AccessibilityPermissionCoordinator permissionCoordinator(accessibility, KavelSettings::shared(),
+                                                             HotkeyManager::shared(), scheduler, accessibilitySettings);
+    AccessibilityPermissionWindow permissionWindow(permissionCoordinator, scheduler, appShell);
+    // The tray menu's "History" opens this one window.
+    HistoryWindow historyWindow(KavelTranslationHistory::shared(), NotificationCenter::shared(), scheduler, appShell);
 
     AppDelegate delegate(AppDelegateDependencies {
         .appShell = appShell,

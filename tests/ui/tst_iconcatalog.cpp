@@ -29,17 +29,21 @@ private Q_SLOTS:
                                     "doc.text",
                                     "exclamationmark.octagon.fill",
                                     "exclamationmark.triangle.fill",
+                                    "eye",
                                     "eye.slash",
                                     "globe",
                                     "hand.raised.fill",
                                     "info.circle",
                                     "keyboard",
+                                    "magnifyingglass",
                                     "person.crop.circle",
                                     "person.crop.circle.badge.checkmark",
                                     "text.alignleft",
                                     "text.badge.checkmark",
                                     "text.justify",
+                                    "textformat",
                                     "textformat.abc",
+                                    "trash",
                                     "xmark.circle.fill" }) {
             QTest::newRow(symbol) << QString::fromLatin1(symbol);
         }

@@ -2,6 +2,8 @@
 // Usage: kavel_screenshots [FOLDER] [SCENE...]; FOLDER defaults to docs/screenshots.
 
 #include "AccountScenes.h"
+#include "HistoryScene.h"
+#include "PermissionScene.h"
 #include "ScreenshotScene.h"
 #include "ScreenshotWriter.h"
 
@@ -18,7 +20,7 @@ namespace {
 std::vector<ScreenshotScene> scenes()
 {
     // Each subsystem's scene function is declared in its own file and listed here.
-    return { accountWindowScene(), onboardingScene() };
+    return { accountWindowScene(), onboardingScene(), permissionScene(), historyScene() };
 }
 
 } // namespace

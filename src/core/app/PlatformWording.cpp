@@ -8,7 +8,10 @@ namespace kavel {
 namespace {
 
 // Longer phrases first, so a phrase is never half-replaced by a shorter one.
-constexpr std::array<std::pair<const char16_t *, const char16_t *>, 8> kPhrases { {
+constexpr std::array<std::pair<const char16_t *, const char16_t *>, 9> kPhrases { {
+    // There is no per-application switch on Linux: assistive technologies are on for all or none.
+    { u"Or open System Settings > Privacy & Security > Accessibility, then enable Kavel",
+      u"Or switch on assistive technologies in your desktop's accessibility settings" },
     { u"System Settings > Privacy & Security > Accessibility", u"your desktop's accessibility settings" },
     { u"Open System Settings", u"Open Accessibility Settings" },
     { u"Install the app to /Applications", u"Install Kavel" },

@@ -16,9 +16,11 @@ private Q_SLOTS:
         QTest::newRow("sign-in prompt") << QStringLiteral("Sign in with your Tornic account to translate on this Mac.")
                                         << QStringLiteral(
                                                "Sign in with your Tornic account to translate on this computer.");
-        QTest::newRow("settings path")
+        QTest::newRow("permission caption")
             << QStringLiteral("Or open System Settings > Privacy & Security > Accessibility, then enable Kavel")
-            << QStringLiteral("Or open your desktop's accessibility settings, then enable Kavel");
+            << QStringLiteral("Or switch on assistive technologies in your desktop's accessibility settings");
+        QTest::newRow("settings path") << QStringLiteral("Open System Settings > Privacy & Security > Accessibility.")
+                                       << QStringLiteral("Open your desktop's accessibility settings.");
         QTest::newRow("button") << QStringLiteral("Open System Settings")
                                 << QStringLiteral("Open Accessibility Settings");
         QTest::newRow("log line")
