@@ -5,6 +5,7 @@
 #include "ui/IconCatalog.h"
 #include "ui/account/AccountAuthView.h"
 #include "ui/onboarding/StepDots.h"
+#include "ui/onboarding/StepScrollArea.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -130,7 +131,7 @@ OnboardingView::OnboardingView(OnboardingViewModel &viewModel, const AccountSign
 
 QWidget *OnboardingView::stepPage(const StepText &step, QWidget *controls)
 {
-    auto *page = new QWidget(m_steps);
+    auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(step.spacing);
@@ -153,11 +154,17 @@ QWidget *OnboardingView::stepPage(const StepText &step, QWidget *controls)
         layout->addWidget(text);
     }
     if (controls) {
+        // Centred by stretches rather than alignment, so its wrapped texts keep their height.
+        auto *centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(controls);
+        centred->addStretch(1);
         controls->setParent(page);
-        layout->addWidget(controls, 0, Qt::AlignHCenter);
+        layout->addLayout(centred);
     }
     layout->addStretch(1);
-    return page;
+
+    return new StepScrollArea(page, m_steps);
 }
 
 QWidget *OnboardingView::accountControls(const AccountSignIn &signIn)
@@ -187,7 +194,6 @@ QWidget *OnboardingView::languageControls()
         label->setFixedWidth(130);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setBuddy(picker);
-        picker->setAccessibleName(text);
         grid->addWidget(label, row, 0);
         grid->addWidget(picker, row, 1);
         ++row;
