@@ -154,13 +154,17 @@ QWidget *OnboardingView::stepPage(const StepText &step, QWidget *controls)
         layout->addWidget(text);
     }
     if (controls) {
-        // Centred by stretches rather than alignment, so its wrapped texts keep their height.
-        auto *centred = new QHBoxLayout;
-        centred->addStretch(1);
-        centred->addWidget(controls);
-        centred->addStretch(1);
         controls->setParent(page);
-        layout->addLayout(centred);
+        if (controls->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) {
+            layout->addWidget(controls);
+        } else {
+            // Centred by stretches rather than alignment, so its wrapped texts keep their height.
+            auto *centred = new QHBoxLayout;
+            centred->addStretch(1);
+            centred->addWidget(controls);
+            centred->addStretch(1);
+            layout->addLayout(centred);
+        }
     }
     layout->addStretch(1);
 
@@ -208,6 +212,7 @@ QWidget *OnboardingView::languageControls()
 QWidget *OnboardingView::shortcutControls()
 {
     auto *controls = new QWidget(this);
+    controls->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(controls);
     layout->setContentsMargins(20, 0, 20, 0);
     layout->setSpacing(8);
@@ -225,6 +230,7 @@ QWidget *OnboardingView::shortcutControls()
 QWidget *OnboardingView::accessibilityControls()
 {
     auto *controls = new QWidget(this);
+    controls->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(controls);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
