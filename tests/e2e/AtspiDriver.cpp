@@ -2,6 +2,8 @@
 
 #include <atspi/atspi.h>
 
+#include <QStringList>
+
 #include <functional>
 
 namespace kavel::testing {
@@ -68,11 +70,13 @@ AtspiDriver::AtspiDriver(qint64 pid)
     : m_pid(pid)
 {
     atspi_init();
+    // A busy application answers late; a short wait lets the caller's retry loop go on.
+    atspi_set_timeout(3000, 15000);
 }
 
 AtspiDriver::~AtspiDriver() = default;
 
-AtspiDriver::Found AtspiDriver::find(const QString &name, bool buttonsOnly)
+AtspiDriver::Found AtspiDriver::find(const QString &name, const std::function<bool(AtspiAccessible *)> &accept)
 {
     Found found;
     Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
@@ -85,10 +89,10 @@ AtspiDriver::Found AtspiDriver::find(const QString &name, bool buttonsOnly)
         // Steps show and hide widgets; read the tree afresh.
         atspi_accessible_clear_cache(application.get());
         walk(application.get(), [&](AtspiAccessible *element) {
-            if (nameOf(element) != name) {
+            if (!name.isNull() && nameOf(element) != name) {
                 return false;
             }
-            if (buttonsOnly && atspi_accessible_get_role(element, nullptr) != ATSPI_ROLE_PUSH_BUTTON) {
+            if (!accept(element)) {
                 return false;
             }
             found.element.reset(static_cast<AtspiAccessible *>(g_object_ref(element)));
@@ -100,7 +104,9 @@ AtspiDriver::Found AtspiDriver::find(const QString &name, bool buttonsOnly)
 
 bool AtspiDriver::press(const QString &name)
 {
-    const Found found = find(name, true);
+    const Found found = find(name, [](AtspiAccessible *element) {
+        return atspi_accessible_get_role(element, nullptr) == ATSPI_ROLE_PUSH_BUTTON;
+    });
     if (!found.element || !hasStates(found.element.get(), { ATSPI_STATE_ENABLED })) {
         return false;
     }
@@ -108,16 +114,31 @@ bool AtspiDriver::press(const QString &name)
     return action && atspi_action_do_action(action.get(), 0, nullptr);
 }
 
-bool AtspiDriver::focus(const QString &name)
+bool AtspiDriver::openComboBox(int index)
 {
-    const Found found = find(name, false);
-    Ref<AtspiComponent> component(found.element ? atspi_accessible_get_component_iface(found.element.get()) : nullptr);
-    return component && atspi_component_grab_focus(component.get(), nullptr);
+    int seen = 0;
+    const Found found = find(QString(), [&seen, index](AtspiAccessible *element) {
+        return atspi_accessible_get_role(element, nullptr) == ATSPI_ROLE_COMBO_BOX && seen++ == index;
+    });
+    Ref<AtspiAction> action(found.element ? atspi_accessible_get_action_iface(found.element.get()) : nullptr);
+    return action && atspi_action_do_action(action.get(), 0, nullptr);
+}
+
+QString AtspiDriver::describe()
+{
+    QStringList lines;
+    find(QString(), [&lines](AtspiAccessible *element) {
+        gchar *role = atspi_accessible_get_role_name(element, nullptr);
+        lines.append(QString::fromUtf8(role ? role : "?") + QStringLiteral(": ") + nameOf(element));
+        g_free(role);
+        return false;
+    });
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool AtspiDriver::shows(const QString &name)
 {
-    return find(name, false).element != nullptr;
+    return find(name, [](AtspiAccessible *) { return true; }).element != nullptr;
 }
 
 } // namespace kavel::testing

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+
 namespace kavel::testing {
 
 // Finds widgets of a running application through the accessibility bus by role and name, and
@@ -14,14 +18,16 @@ public:
 
     // Presses the showing, enabled push button with this name; false when there is none.
     bool press(const QString &name);
-    // Gives the keyboard focus to the showing widget with this name.
-    bool focus(const QString &name);
+    // Opens the list of the index-th showing combo box (a combo box is named by its current item).
+    bool openComboBox(int index);
+    // Role and name of every showing widget, one a line (for failure messages).
+    QString describe();
     // Whether a showing widget with this name exists.
     bool shows(const QString &name);
 
 private:
     struct Found;
-    Found find(const QString &name, bool buttonsOnly);
+    Found find(const QString &name, const std::function<bool(AtspiAccessible *)> &accept);
 
     qint64 m_pid;
 };

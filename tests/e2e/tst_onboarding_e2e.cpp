@@ -89,7 +89,8 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("KAVEL_API_BASE_URL"), root + QStringLiteral("/api"));
-        environment.insert(QStringLiteral("SUPABASE_URL"), root + QStringLiteral("/hosted"));
+        // Kavel wants the hosted service over https; the development sign-in never reaches it.
+        environment.insert(QStringLiteral("SUPABASE_URL"), QStringLiteral("https://127.0.0.1:9/hosted"));
         environment.insert(QStringLiteral("SUPABASE_ANON_KEY"), QStringLiteral("development-anon-key"));
         environment.insert(QStringLiteral("GOOGLE_CLIENT_ID"),
                            QStringLiteral("000000000000-development.apps.googleusercontent.com"));
@@ -101,6 +102,11 @@ private Q_SLOTS:
 
         {
             KavelRun kavel(environment, home.path());
+            const auto showLogOnFailure = qScopeGuard([&kavel] {
+                if (QTest::currentTestFailed()) {
+                    qWarning().noquote() << kavel.log();
+                }
+            });
             QTRY_VERIFY_WITH_TIMEOUT(windowExists(welcome), kTimeoutMs);
             AtspiDriver driver(kavel.pid());
             QTRY_VERIFY_WITH_TIMEOUT(driver.press(QStringLiteral("Get Started")), kTimeoutMs);
@@ -110,13 +116,18 @@ private Q_SLOTS:
             QVERIFY(driver.press(QStringLiteral("Sign In for Local Development")));
             // The signed-in account moves the flow on to the languages by itself.
             QTRY_VERIFY_WITH_TIMEOUT(driver.shows(QStringLiteral("Language Setup")), kTimeoutMs);
-            QVERIFY(kavel.logged(QStringLiteral("[AuthService] Signed in with the development account")));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                kavel.logged(QStringLiteral("[AuthService] Signed in with the development account")), kTimeoutMs);
 
             QVERIFY(activate(welcome));
-            QVERIFY(driver.focus(QStringLiteral("Native Language")));
-            QVERIFY(TargetApp::xdotool({ QStringLiteral("key"), QStringLiteral("End") }));
-            QVERIFY(driver.focus(QStringLiteral("Target Language")));
-            QVERIFY(TargetApp::xdotool({ QStringLiteral("key"), QStringLiteral("Home") }));
+            // Open each picker (native, then target) and choose from its list with the keyboard.
+            QVERIFY2(driver.openComboBox(0), qPrintable(driver.describe()));
+            QTest::qWait(500);
+            QVERIFY(TargetApp::xdotool({ QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Return") }));
+            QTest::qWait(500);
+            QVERIFY(driver.openComboBox(1));
+            QTest::qWait(500);
+            QVERIFY(TargetApp::xdotool({ QStringLiteral("key"), QStringLiteral("Home"), QStringLiteral("Return") }));
             const QString preferences = home.filePath(QStringLiteral("config/kavel/kavel.conf"));
             QTRY_COMPARE_WITH_TIMEOUT(
                 QSettings(preferences, QSettings::IniFormat).value(QStringLiteral("kavel_target_language")).toString(),
@@ -143,6 +154,11 @@ private Q_SLOTS:
 
         // A restart goes straight to the tray, signed in: no onboarding, no sign-in window.
         KavelRun restarted(environment, home.path());
+        const auto showLogOnFailure = qScopeGuard([&restarted] {
+            if (QTest::currentTestFailed()) {
+                qWarning().noquote() << restarted.log();
+            }
+        });
         QTRY_VERIFY_WITH_TIMEOUT(restarted.logged(QStringLiteral("[HotkeyManager] Started")), kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(restarted.logged(QStringLiteral("onboardingDone=1")), kTimeoutMs);
         QTest::qWait(3000);

@@ -16,11 +16,10 @@ ScreenshotScene accountWindowScene()
                 AccountSessionWindow window(fixture.signIn);
                 window.show();
                 bool ok = writer.write(*window.window(), QStringLiteral("account_window"));
-                // Signed in from elsewhere, the open window shows the account.
-                AccountSessionWindow signedIn(fixture.signIn);
-                signedIn.show();
+                // A sign-in closes the window; opened again, it shows the account.
                 fixture.signInForDevelopment();
-                return writer.write(*signedIn.window(), QStringLiteral("account_window_signed_in")) && ok;
+                window.show();
+                return writer.write(*window.window(), QStringLiteral("account_window_signed_in")) && ok;
             } };
 }
 

@@ -24,7 +24,8 @@ void centre(QWidget *window)
 
 QWidget *fixedWindow(const QString &title, QSize size, int margin, QVBoxLayout **layout)
 {
-    auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto *window
+        = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(title);
     window->setFixedSize(size);
     *layout = new QVBoxLayout(window);

@@ -5,6 +5,7 @@
 #include "ui/IconCatalog.h"
 #include "ui/account/AccountAuthView.h"
 #include "ui/onboarding/StepDots.h"
+#include "ui/onboarding/StepScrollArea.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -130,7 +131,7 @@ OnboardingView::OnboardingView(OnboardingViewModel &viewModel, const AccountSign
 
 QWidget *OnboardingView::stepPage(const StepText &step, QWidget *controls)
 {
-    auto *page = new QWidget(m_steps);
+    auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(step.spacing);
@@ -154,10 +155,20 @@ QWidget *OnboardingView::stepPage(const StepText &step, QWidget *controls)
     }
     if (controls) {
         controls->setParent(page);
-        layout->addWidget(controls, 0, Qt::AlignHCenter);
+        if (controls->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) {
+            layout->addWidget(controls);
+        } else {
+            // Centred by stretches rather than alignment, so its wrapped texts keep their height.
+            auto *centred = new QHBoxLayout;
+            centred->addStretch(1);
+            centred->addWidget(controls);
+            centred->addStretch(1);
+            layout->addLayout(centred);
+        }
     }
     layout->addStretch(1);
-    return page;
+
+    return new StepScrollArea(page, m_steps);
 }
 
 QWidget *OnboardingView::accountControls(const AccountSignIn &signIn)
@@ -187,7 +198,6 @@ QWidget *OnboardingView::languageControls()
         label->setFixedWidth(130);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setBuddy(picker);
-        picker->setAccessibleName(text);
         grid->addWidget(label, row, 0);
         grid->addWidget(picker, row, 1);
         ++row;
@@ -202,6 +212,7 @@ QWidget *OnboardingView::languageControls()
 QWidget *OnboardingView::shortcutControls()
 {
     auto *controls = new QWidget(this);
+    controls->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(controls);
     layout->setContentsMargins(20, 0, 20, 0);
     layout->setSpacing(8);
@@ -219,6 +230,7 @@ QWidget *OnboardingView::shortcutControls()
 QWidget *OnboardingView::accessibilityControls()
 {
     auto *controls = new QWidget(this);
+    controls->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(controls);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
