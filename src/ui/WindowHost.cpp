@@ -38,6 +38,7 @@ void WindowHost::show()
 
 void WindowHost::bringForward()
 {
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->raise();
     m_window->activateWindow();
     m_appShell.activateIgnoringOtherApps();
