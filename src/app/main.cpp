@@ -1,6 +1,7 @@
 // The composition root: builds the adapters, hands them to core and runs the launch sequence.
 
 #include "PendingComponents.h"
+#include "TrayShell.h"
 
 #include "core/account/AuthService.h"
 #include "core/account/AuthStateManager.h"
@@ -38,7 +39,6 @@
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
 #include "ui/IconCatalog.h"
-#include "ui/TrayIcon.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -180,20 +180,19 @@ int main(int argc, char **argv)
         .createPanelManager = [] {},
     });
 
-    TrayIcon tray;
-    QObject::connect(&tray, &TrayIcon::quitRequested, &app, &QCoreApplication::quit);
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray.show();
-    } else {
-        Logger::shared().log(
-            QStringLiteral("[KavelApp] No system tray is available; Kavel keeps running without its icon"));
-    }
+    UnavailableWindow historyWindow(Logger::shared(), QStringLiteral("HistoryWindow"));
+    TrayShell shell({ KavelSettings::shared(), loginItems, !loginItems.runsFromBuildFolder(), HotkeyManager::shared(),
+                      ClipboardMonitor::shared(), keyEvents, authService, authStateManager, sessionCoordinator,
+                      accountWindow, historyWindow, /* panel: none in this build */ nullptr, appShell, httpTransport,
+                      scheduler, random, hostInfo.bundleInfo().infoDictionary });
+    QObject::connect(&shell, &TrayShell::quitRequested, &app, &QCoreApplication::quit);
+    shell.start(QSystemTrayIcon::isSystemTrayAvailable());
 
     UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT, SIGHUP });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::received, &app, [](int) { QCoreApplication::quit(); });
     QObject::connect(&singleInstance, &DBusSingleInstance::urlsReceived, &delegate, &AppDelegate::openURLs);
-    QObject::connect(&singleInstance, &DBusSingleInstance::activationRequested, &app,
-                     [&appShell] { appShell.activateIgnoringOtherApps(); });
+    QObject::connect(&singleInstance, &DBusSingleInstance::activationRequested, &shell,
+                     [&shell] { shell.settingsWindow().show(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         delegate.applicationWillTerminate();
         // The last history write lands while the preference store still exists.

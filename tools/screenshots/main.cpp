@@ -3,6 +3,7 @@
 
 #include "ScreenshotScene.h"
 #include "ScreenshotWriter.h"
+#include "SettingsScene.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +18,9 @@ namespace {
 std::vector<ScreenshotScene> scenes()
 {
     // Each subsystem's scene function is declared in its own file and listed here.
-    return {};
+    return {
+        settingsScene(),
+    };
 }
 
 } // namespace
