@@ -1,6 +1,7 @@
 // The real application in the headless desktop session: its tray item opens the menu, a language
 // chosen there is checked there and shows in the settings window, and "Preferences..." opens it.
-// Menus and windows are found through the accessibility bus; clicks go through xdotool.
+// Clicks and keys go through xdotool. Popup menus are not in an application's accessibility tree,
+// so the menu is followed by the focus events of its items; windows are read from the tree.
 
 #include "TargetApp.h"
 
@@ -61,21 +62,6 @@ public:
         }
         return result;
     }
-    QRect extents() const
-    {
-        AtspiComponent *component = atspi_accessible_get_component_iface(m_accessible);
-        if (!component) {
-            return {};
-        }
-        AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
-        g_object_unref(component);
-        if (!rect) {
-            return {};
-        }
-        const QRect result(rect->x, rect->y, rect->width, rect->height);
-        g_free(rect);
-        return result;
-    }
     int childCount() const { return atspi_accessible_get_child_count(m_accessible, nullptr); }
     Node child(int index) const { return Node(atspi_accessible_get_child_at_index(m_accessible, index, nullptr)); }
     int processId() const { return int(atspi_accessible_get_process_id(m_accessible, nullptr)); }
@@ -110,6 +96,63 @@ private:
     AtspiAccessible *m_accessible;
 };
 
+// The menu item that has the keyboard focus now, as the accessibility bus reports it.
+class FocusWatch
+{
+public:
+    FocusWatch()
+        : m_listener(atspi_event_listener_new(&FocusWatch::onEvent, this, nullptr))
+    {
+        atspi_event_listener_register(m_listener, "object:state-changed:focused", nullptr);
+    }
+    ~FocusWatch()
+    {
+        atspi_event_listener_deregister(m_listener, "object:state-changed:focused", nullptr);
+        g_object_unref(m_listener);
+    }
+
+    QString name() const { return m_name; }
+    bool isChecked() const { return m_checked; }
+
+    // Presses `key` and waits for the focus to move.
+    bool press(const QString &key)
+    {
+        const int before = m_events;
+        return TargetApp::xdotool({ u"key"_s, key }) && QTest::qWaitFor([&] { return m_events != before; }, kWaitMs);
+    }
+    // Moves down the open menu until `item` has the focus.
+    bool moveTo(const QString &item)
+    {
+        for (int i = 0; i < 20; ++i) {
+            if (m_name == item) {
+                return true;
+            }
+            if (!press(u"Down"_s)) {
+                return false;
+            }
+        }
+        return m_name == item;
+    }
+
+private:
+    static void onEvent(AtspiEvent *event, void *self)
+    {
+        auto *watch = static_cast<FocusWatch *>(self);
+        if (!event->source || event->detail1 != 1) {
+            return;
+        }
+        const Node node(static_cast<AtspiAccessible *>(g_object_ref(event->source)));
+        watch->m_name = node.name();
+        watch->m_checked = node.has(ATSPI_STATE_CHECKED);
+        ++watch->m_events;
+    }
+
+    AtspiEventListener *m_listener;
+    QString m_name;
+    bool m_checked = false;
+    int m_events = 0;
+};
+
 bool clickAt(const QPoint &point, int button = 1)
 {
     return TargetApp::xdotool({ u"mousemove"_s, QString::number(point.x()), QString::number(point.y()), u"click"_s,
@@ -138,6 +181,11 @@ QRect trayGeometry()
 QString languageItem(Language language)
 {
     return language.flag() + u' ' + language.displayName();
+}
+
+QString pickerEntry(Language language)
+{
+    return language.displayNameWithFlag();
 }
 
 } // namespace
@@ -196,37 +244,44 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((tray = trayGeometry()).width() >= 16, kWaitMs);
         Node app;
         QTRY_VERIFY_WITH_TIMEOUT(app = application(kavel.processId()), kWaitMs);
+        FocusWatch focus;
+        const QString german = languageItem(Language::german);
+        const QString swedish = languageItem(Language::swedish);
 
-        // The settings window starts with the stored pair.
-        Node targetPicker = openPreferences(app, tray);
-        QVERIFY(targetPicker);
-        QVERIFY2(pickerText(targetPicker).contains(Language(Language::swedish).displayName()),
-                 qPrintable(pickerText(targetPicker)));
-        closeWindowOf(app);
+        // "Preferences..." opens the window with the stored pair.
+        QVERIFY(openMenu(focus, tray));
+        QVERIFY(focus.moveTo(u"Preferences..."_s));
+        QVERIFY(TargetApp::xdotool({ u"key"_s, u"Return"_s }));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            pickers(app), QStringList({ pickerEntry(Language::english), pickerEntry(Language::swedish) }), kWaitMs);
+        QVERIFY(closeSettings(app));
 
-        // Target Language > Deutsch in the menu.
-        Node menu = openMenu(app, tray);
-        QVERIFY(menu);
-        Node german = openSubmenuItem(app, u"Target Language"_s, languageItem(Language::german));
-        QVERIFY(german);
-        QVERIFY(clickAt(german.extents().center()));
+        // Target Language > Deutsch.
+        QVERIFY(openMenu(focus, tray));
+        QVERIFY(focus.moveTo(u"Target Language"_s));
+        QVERIFY(focus.press(u"Right"_s));
+        QVERIFY(focus.moveTo(german));
+        QVERIFY(!focus.isChecked());
+        QVERIFY(TargetApp::xdotool({ u"key"_s, u"Return"_s }));
         QTRY_COMPARE_WITH_TIMEOUT(storedTarget(home), u"DE"_s, kWaitMs);
 
-        // Checked there when the menu opens again.
-        menu = openMenu(app, tray);
-        german = openSubmenuItem(app, u"Target Language"_s, languageItem(Language::german));
-        QVERIFY(german);
-        QTRY_VERIFY_WITH_TIMEOUT(german.has(ATSPI_STATE_CHECKED), kWaitMs);
-        Node swedish = openSubmenuItem(app, u"Target Language"_s, languageItem(Language::swedish));
-        QVERIFY(!swedish.has(ATSPI_STATE_CHECKED));
-        TargetApp::xdotool({ u"key"_s, u"Escape"_s, u"Escape"_s });
+        // Checked there when the menu opens again, and Svenska no longer.
+        QVERIFY(openMenu(focus, tray));
+        QVERIFY(focus.moveTo(u"Target Language"_s));
+        QVERIFY(focus.press(u"Right"_s));
+        QVERIFY(focus.moveTo(swedish));
+        QVERIFY(!focus.isChecked());
+        QVERIFY(focus.moveTo(german));
+        QVERIFY(focus.isChecked());
+        QVERIFY(TargetApp::xdotool({ u"key"_s, u"Escape"_s, u"Escape"_s }));
 
         // And in the General tab of the settings window opened again.
-        targetPicker = openPreferences(app, tray);
-        QVERIFY(targetPicker);
-        QVERIFY2(pickerText(targetPicker).contains(Language(Language::german).displayName()),
-                 qPrintable(pickerText(targetPicker)));
-        closeWindowOf(app);
+        QVERIFY(openMenu(focus, tray));
+        QVERIFY(focus.moveTo(u"Preferences..."_s));
+        QVERIFY(TargetApp::xdotool({ u"key"_s, u"Return"_s }));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            pickers(app), QStringList({ pickerEntry(Language::english), pickerEntry(Language::german) }), kWaitMs);
+        QVERIFY(closeSettings(app));
 
         // Starting Kavel again opens the running one's settings window.
         QProcess second;
@@ -251,92 +306,42 @@ private:
         return Node();
     }
 
-    static Node showingNamed(const Node &root, const QString &name, AtspiRole role)
-    {
-        return root.find([&](const Node &node) {
-            return node.role() == role && node.name() == name && node.has(ATSPI_STATE_SHOWING);
-        });
-    }
-
-    // Clicks the tray item and returns the open menu's "Preferences..." item.
-    static Node openMenu(const Node &app, const QRect &tray)
+    // Clicks the tray item and waits for the menu: its first enabled item takes the focus on Down.
+    static bool openMenu(FocusWatch &focus, const QRect &tray)
     {
         if (!clickAt(tray.center())) {
-            return Node();
+            return false;
         }
-        Node item;
-        QTest::qWaitFor([&] { return bool(item = showingNamed(app, u"Preferences..."_s, ATSPI_ROLE_MENU_ITEM)); },
-                        kWaitMs);
-        return item;
+        QTest::qWait(300);
+        return focus.press(u"Down"_s);
     }
 
-    // Hovers the submenu's entry in the open menu and returns its item called `itemName`.
-    static Node openSubmenuItem(const Node &app, const QString &submenu, const QString &itemName)
+    // The names of the General tab's language pickers on screen, which are their current entries.
+    static QStringList pickers(const Node &app)
     {
-        Node entry
-            = app.find([&](const Node &node) { return node.name() == submenu && node.has(ATSPI_STATE_SHOWING); });
-        if (!entry || !clickAt(entry.extents().center())) {
-            return Node();
-        }
-        Node item;
-        QTest::qWaitFor([&] { return bool(item = showingNamed(app, itemName, ATSPI_ROLE_CHECK_MENU_ITEM)); }, kWaitMs);
-        if (!item) {
-            QTest::qWaitFor([&] { return bool(item = showingNamed(app, itemName, ATSPI_ROLE_MENU_ITEM)); }, 2000);
-        }
-        return item;
-    }
-
-    // Opens the settings window from the menu and returns its target language picker.
-    static Node openPreferences(const Node &app, const QRect &tray)
-    {
-        Node preferences = openMenu(app, tray);
-        if (!preferences || !clickAt(preferences.extents().center())) {
-            return Node();
-        }
-        Node picker;
-        QTest::qWaitFor(
-            [&] {
-                return bool(picker = app.find([](const Node &node) {
-                    return node.role() == ATSPI_ROLE_COMBO_BOX && node.has(ATSPI_STATE_SHOWING)
-                        && node.name().contains(u"Target Language"_s);
-                }));
-            },
-            kWaitMs);
-        return picker;
-    }
-
-    // The text a picker shows: its own name, or its selected entry's.
-    static QString pickerText(const Node &picker)
-    {
-        QStringList texts { picker.name() };
-        picker.find(
-            [&texts](const Node &node) {
-                if (node.has(ATSPI_STATE_SELECTED) || node.role() == ATSPI_ROLE_TEXT) {
-                    texts.append(node.name());
-                }
-                return false;
-            },
-            3);
-        return texts.join(u" | "_s);
+        QStringList names;
+        app.find([&names](const Node &node) {
+            if (node.role() == ATSPI_ROLE_COMBO_BOX && node.has(ATSPI_STATE_SHOWING)) {
+                names.append(node.name());
+            }
+            return false;
+        });
+        return names;
     }
 
     static Node settingsFrame(const Node &app)
     {
         return app.find(
-            [](const Node &node) {
-                return (node.role() == ATSPI_ROLE_FRAME || node.role() == ATSPI_ROLE_WINDOW)
-                    && node.name() == u"Kavel Settings"_s && node.has(ATSPI_STATE_SHOWING);
-            },
-            1);
+            [](const Node &node) { return node.name() == u"Kavel Settings"_s && node.has(ATSPI_STATE_SHOWING); }, 1);
     }
 
-    static void closeWindowOf(const Node &app)
+    // Ctrl+W in the settings window closes it.
+    static bool closeSettings(const Node &app)
     {
-        if (Node frame = settingsFrame(app)) {
-            TargetApp::xdotool({ u"search"_s, u"--name"_s, u"^Kavel Settings$"_s, u"windowactivate"_s, u"--sync"_s,
-                                 u"key"_s, u"ctrl+w"_s });
-            QTest::qWaitFor([&] { return !frame.has(ATSPI_STATE_SHOWING); }, kWaitMs);
-        }
+        return TargetApp::xdotool({ u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Kavel Settings$"_s,
+                                    u"windowactivate"_s, u"--sync"_s })
+            && TargetApp::xdotool({ u"key"_s, u"ctrl+w"_s })
+            && QTest::qWaitFor([&app] { return !settingsFrame(app); }, kWaitMs);
     }
 
     static QString storedTarget(const QTemporaryDir &home)
