@@ -2,6 +2,7 @@
 
 #include "PanelAssembly.h"
 #include "PendingComponents.h"
+#include "TrayShell.h"
 
 #include "core/account/AccountSignIn.h"
 #include "core/account/AppleSignInProfileStoring.h"
@@ -45,7 +46,6 @@
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
 #include "ui/IconCatalog.h"
-#include "ui/TrayIcon.h"
 #include "ui/account/AccountSessionWindow.h"
 #include "ui/onboarding/OnboardingWindow.h"
 #include "ui/history/HistoryWindow.h"
@@ -214,20 +214,18 @@ int main(int argc, char **argv)
         .createPanelManager = [&panel] { panel.panelManager(); },
     });
 
-    TrayIcon tray;
-    QObject::connect(&tray, &TrayIcon::quitRequested, &app, &QCoreApplication::quit);
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray.show();
-    } else {
-        Logger::shared().log(
-            QStringLiteral("[KavelApp] No system tray is available; Kavel keeps running without its icon"));
-    }
+    TrayShell shell({ KavelSettings::shared(), loginItems, !loginItems.runsFromBuildFolder(), HotkeyManager::shared(),
+                      ClipboardMonitor::shared(), keyEvents, authService, authStateManager, sessionCoordinator,
+                      accountWindow, historyWindow, &panel.panelManager(), appShell, httpTransport,
+                      scheduler, random, hostInfo.bundleInfo().infoDictionary });
+    QObject::connect(&shell, &TrayShell::quitRequested, &app, &QCoreApplication::quit);
+    shell.start(QSystemTrayIcon::isSystemTrayAvailable());
 
     UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT, SIGHUP });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::received, &app, [](int) { QCoreApplication::quit(); });
     QObject::connect(&singleInstance, &DBusSingleInstance::urlsReceived, &delegate, &AppDelegate::openURLs);
-    QObject::connect(&singleInstance, &DBusSingleInstance::activationRequested, &app,
-                     [&appShell] { appShell.activateIgnoringOtherApps(); });
+    QObject::connect(&singleInstance, &DBusSingleInstance::activationRequested, &shell,
+                     [&shell] { shell.settingsWindow().show(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         delegate.applicationWillTerminate();
         // The last history write lands while the preference store still exists.

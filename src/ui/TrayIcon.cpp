@@ -2,26 +2,24 @@
 
 #include "ui/IconCatalog.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 namespace kavel {
 
-TrayIcon::TrayIcon(QObject *parent)
+TrayIcon::TrayIcon(QMenu *menu, QObject *parent)
     : QObject(parent)
-    , m_menu(new QMenu)
     , m_icon(new QSystemTrayIcon(IconCatalog::applicationIcon(), this))
 {
     m_icon->setToolTip(QStringLiteral("Kavel"));
-    QAction *quit = m_menu->addAction(QStringLiteral("Quit Kavel"));
-    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    connect(quit, &QAction::triggered, this, &TrayIcon::quitRequested);
-    m_icon->setContextMenu(m_menu);
-}
-
-TrayIcon::~TrayIcon()
-{
-    delete m_menu;
+    m_icon->setContextMenu(menu);
+    // A left click opens the menu too, as a status item does.
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_icon->contextMenu()) {
+            m_icon->contextMenu()->popup(QCursor::pos());
+        }
+    });
 }
 
 void TrayIcon::show()

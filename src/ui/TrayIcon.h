@@ -7,23 +7,18 @@ class QSystemTrayIcon;
 
 namespace kavel {
 
-// The status item in the desktop's tray and its menu.
+// The status item in the desktop's tray, opening the given menu.
 class TrayIcon : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TrayIcon(QObject *parent = nullptr);
-    ~TrayIcon() override;
+    explicit TrayIcon(QMenu *menu, QObject *parent = nullptr);
 
     void show();
-    QMenu *menu() const { return m_menu; }
-
-Q_SIGNALS:
-    void quitRequested();
+    QSystemTrayIcon *icon() const { return m_icon; }
 
 private:
-    QMenu *m_menu;
     QSystemTrayIcon *m_icon;
 };
 

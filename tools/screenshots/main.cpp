@@ -6,6 +6,7 @@
 #include "PermissionScene.h"
 #include "ScreenshotScene.h"
 #include "ScreenshotWriter.h"
+#include "SettingsScene.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,7 @@ namespace {
 std::vector<ScreenshotScene> scenes()
 {
     // Each subsystem's scene function is declared in its own file and listed here.
-    return { accountWindowScene(), onboardingScene(), permissionScene(), historyScene() };
+    return { accountWindowScene(), onboardingScene(), permissionScene(), historyScene(), settingsScene() };
 }
 
 } // namespace

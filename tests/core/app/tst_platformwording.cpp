@@ -41,6 +41,19 @@ private Q_SLOTS:
             << QStringLiteral("Use the same account-backed session as the mobile app so this computer shares credits");
         QTest::newRow("anywhere") << QStringLiteral("Translate and verify text anywhere on your Mac.")
                                   << QStringLiteral("Translate and verify text anywhere on your computer.");
+        QTest::newRow("account prompt")
+            << QStringLiteral("Sign in to restore your Tornic session and use shared backend credits on this Mac.")
+            << QStringLiteral(
+                   "Sign in to restore your Tornic session and use shared backend credits on this computer.");
+        QTest::newRow("backend routing")
+            << QStringLiteral("Provider credentials are managed on the backend and are never configured on this Mac.")
+            << QStringLiteral(
+                   "Provider credentials are managed on the backend and are never configured on this computer.");
+        QTest::newRow("shared quota")
+            << QStringLiteral("Every billable translation, verification, and learn request on iPhone, iPad, and Mac "
+                              "counts against the same shared 30-day quota.")
+            << QStringLiteral("Every billable translation, verification, and learn request on phone, tablet, and "
+                              "computer counts against the same shared 30-day quota.");
         QTest::newRow("untouched") << QStringLiteral("Macro Machine") << QStringLiteral("Macro Machine");
     }
     void bothWays()

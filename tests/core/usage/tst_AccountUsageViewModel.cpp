@@ -1,9 +1,9 @@
+#include "FakeAuthState.h"
 #include "FakeScheduler.h"
+#include "FakeUsageService.h"
 #include "TaskProbe.h"
 
-#include "core/backend/AccountUsageServicing.h"
 #include "core/usage/AccountUsageViewModel.h"
-#include "core/usage/AuthStateManaging.h"
 
 #include <QTest>
 
@@ -12,44 +12,6 @@ using namespace kavel::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Answers each fetch after a second on the fake clock with the next queued result.
-class FakeUsageService : public AccountUsageServicing
-{
-public:
-    explicit FakeUsageService(Scheduler &scheduler)
-        : m_scheduler(scheduler)
-    { }
-
-    QCoro::Task<BackendResult<AccountUsageResponse>> fetchUsage(std::stop_token) override
-    {
-        ++fetches;
-        BackendResult<AccountUsageResponse> answer = answers.takeFirst();
-        co_await m_scheduler.sleep(1s);
-        co_return answer;
-    }
-
-    QList<BackendResult<AccountUsageResponse>> answers;
-    int fetches = 0;
-
-private:
-    Scheduler &m_scheduler;
-};
-
-class FakeAuthState : public AuthStateManaging
-{
-public:
-    bool isAuthenticated() const override { return authenticated; }
-    QCoro::Task<bool> recoverFromAuthenticationFailure(AccountUsageServiceError error) override
-    {
-        recovered.append(error);
-        co_return signsOut;
-    }
-
-    bool authenticated = true;
-    bool signsOut = false;
-    QList<AccountUsageServiceError> recovered;
-};
 
 AccountUsageResponse response(qint64 used)
 {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QVariantMap>
+
+namespace kavel {
+
+class AccountUsageServicing;
+class AuthStateManager;
+class ClipboardWatching;
+class HotkeyManager;
+class KavelSettings;
+class KeyEventSource;
+class LaunchAtLoginManager;
+
+// What the settings window's tabs read and drive.
+struct SettingsEnvironment
+{
+    KavelSettings &settings;
+    LaunchAtLoginManager &launchAtLogin;
+    HotkeyManager &hotkeyManager;
+    ClipboardWatching &clipboardMonitor;
+    KeyEventSource &keyEvents;
+    AuthStateManager &authStateManager;
+    AccountUsageServicing &accountUsageService;
+    // The bundle information the About tab reads its version from.
+    QVariantMap infoDictionary;
+};
+
+} // namespace kavel
