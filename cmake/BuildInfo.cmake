@@ -7,3 +7,5 @@ set(KAVEL_GOOGLE_CLIENT_ID "" CACHE STRING "Google OAuth client identifier compi
 set(KAVEL_GOOGLE_REVERSED_CLIENT_ID "" CACHE STRING "Reversed Google OAuth client identifier compiled into the bundle information")
 set(KAVEL_APPLE_SIGN_IN_RELAY_URL "" CACHE STRING "https address of the redirect relay for Sign in with Apple")
 set(KAVEL_DATA_INSTALL_DIR "share/kavel" CACHE STRING "Data directory under the install prefix")
+set(KAVEL_PACKAGE_ENV_FILE "${PROJECT_SOURCE_DIR}/config/development.env" CACHE FILEPATH
+    "Sign-in values installed as <prefix>/share/kavel/.env")

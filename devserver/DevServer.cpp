@@ -6,6 +6,7 @@
 #include "devserver/LanguageTable.h"
 #include "devserver/Secrets.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -399,6 +400,7 @@ void DevServer::route(const IncomingRequest &request, const Reply &reply)
         Handler handler;
     };
     static const Route routes[] = {
+        { u"/health", "GET", &DevServer::health },
         { u"/api/auth/external", "POST", &DevServer::authExternal },
         { u"/api/auth/login", "POST", &DevServer::authLogin },
         { u"/api/auth/signup", "POST", &DevServer::authSignup },
@@ -572,6 +574,12 @@ ApiResponse DevServer::authSignup(const IncomingRequest &request)
         return ApiErrors::internalError();
     }
     return signedIn(*created, 201);
+}
+
+ApiResponse DevServer::health(const IncomingRequest &)
+{
+    // The process identifier lets a launcher tell its own server from another program on the port.
+    return ApiResponse { 200, { { "status", "ok" }, { "pid", QCoreApplication::applicationPid() } }, {} };
 }
 
 ApiResponse DevServer::authMe(const IncomingRequest &request)

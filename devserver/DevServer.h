@@ -58,6 +58,7 @@ private:
     ApiResponse authExternal(const IncomingRequest &request);
     ApiResponse authLogin(const IncomingRequest &request);
     ApiResponse authSignup(const IncomingRequest &request);
+    ApiResponse health(const IncomingRequest &request);
     ApiResponse authMe(const IncomingRequest &request);
     ApiResponse authLogout(const IncomingRequest &request);
     ApiResponse accountUsage(const IncomingRequest &request);

@@ -111,7 +111,7 @@ ApiResponse HostedAuthService::handle(const IncomingRequest &request, const QStr
 }
 
 QString HostedAuthService::issueIdentityToken(const QString &provider, const QString &subject, const QString &email,
-                                              const QString &name)
+                                              const QString &name, const QString &nonce)
 {
     const qint64 now = m_clock.now().toSecsSinceEpoch();
     nlohmann::json claims { { "iss", identityIssuer.toStdString() },
@@ -123,6 +123,9 @@ QString HostedAuthService::issueIdentityToken(const QString &provider, const QSt
                             { "exp", now + identityTokenLifetimeSeconds } };
     if (!name.isEmpty()) {
         claims["name"] = name.toStdString();
+    }
+    if (!nonce.isEmpty()) {
+        claims["nonce"] = nonce.toStdString();
     }
     return Secrets::signCompact(QByteArray::fromStdString(claims.dump()), m_signingKey);
 }
@@ -191,17 +194,26 @@ ApiResponse HostedAuthService::identityProviderAuthorize(const IncomingRequest &
     if (!redirect.isValid() || redirect.scheme().isEmpty() || !isHostedProvider(provider)) {
         return hostedError(400, "invalid_request", QStringLiteral("redirect_uri and a known provider are required"));
     }
-    const QString code = Secrets::randomToken();
-    const QDateTime now = m_clock.now();
-    m_codes.removeIf([&now](const auto &pending) { return pending.value().expiresAt <= now; });
-    m_codes.insert(code,
-                   PendingCode { provider, email.isEmpty() ? QStringLiteral("dev@kavel.local") : email.toLower(),
-                                 request.query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded),
-                                 request.query.queryItemValue(QStringLiteral("code_challenge")),
-                                 m_clock.now().addSecs(authorizationCodeLifetimeSeconds) });
+    const QString account = email.isEmpty() ? QStringLiteral("dev@kavel.local") : email.toLower();
+    const QString name = request.query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
     QUrl target = redirect;
     QUrlQuery query(target);
-    query.addQueryItem(QStringLiteral("code"), code);
+    // The redirect relay of Apple's web sign-in answers with the identity token itself.
+    if (request.query.queryItemValue(QStringLiteral("response_type")) == u"id_token") {
+        query.addQueryItem(
+            QStringLiteral("id_token"),
+            issueIdentityToken(provider, QStringLiteral("dev-") + account, account, name,
+                               request.query.queryItemValue(QStringLiteral("nonce"), QUrl::FullyDecoded)));
+    } else {
+        const QString code = Secrets::randomToken();
+        const QDateTime now = m_clock.now();
+        m_codes.removeIf([&now](const auto &pending) { return pending.value().expiresAt <= now; });
+        m_codes.insert(code,
+                       PendingCode { provider, account, name,
+                                     request.query.queryItemValue(QStringLiteral("code_challenge")),
+                                     now.addSecs(authorizationCodeLifetimeSeconds) });
+        query.addQueryItem(QStringLiteral("code"), code);
+    }
     const QString state = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     if (!state.isEmpty()) {
         query.addQueryItem(QStringLiteral("state"), state);

@@ -28,7 +28,7 @@ public:
 
     // A signed identity token of the development provider (also used by tests).
     QString issueIdentityToken(const QString &provider, const QString &subject, const QString &email,
-                               const QString &name);
+                               const QString &name, const QString &nonce = {});
 
 private:
     struct PendingCode

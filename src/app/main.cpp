@@ -1,5 +1,6 @@
 // The composition root: builds the adapters, hands them to core and runs the launch sequence.
 
+#include "CommandLineInfo.h"
 #include "PanelAssembly.h"
 #include "PendingComponents.h"
 #include "TrayShell.h"
@@ -34,6 +35,7 @@
 #include "platform/linux/BuildBundleInfo.h"
 #include "platform/linux/DBusSingleInstance.h"
 #include "platform/linux/DesktopAccessibilitySettings.h"
+#include "platform/linux/DevelopmentSignIn.h"
 #include "platform/linux/EnchantSpellChecker.h"
 #include "platform/linux/GoogleBrowserSignIn.h"
 #include "platform/linux/JournalLogSink.h"
@@ -56,6 +58,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 
 using namespace kavel;
 
@@ -93,6 +96,11 @@ int main(int argc, char **argv)
     StderrLogSink processLog;
     JournalLogSink systemLog;
     LinuxHostInfo hostInfo(argumentsOf(argc, argv), buildBundleInfo());
+
+    if (const auto info = CommandLineInfo::answer(hostInfo.arguments(), hostInfo.bundleInfo())) {
+        std::fputs(info->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
 
     // Refuse to start before any window or watcher exists, and without needing a display.
     Logger logger(processLog, &systemLog);
@@ -150,8 +158,11 @@ int main(int argc, char **argv)
     installPlatformServices(services);
 
     const QString callbackScheme = authConfiguration.callbackURLScheme().value_or(hostInfo.bundleInfo().identifier);
+    const DevelopmentSignIn development(hostInfo, Logger::shared());
+    httpTransport.trustOnLoopback(development.certificates());
     GoogleBrowserSignIn googleSignIn(Logger::shared(), workspace, httpTransport, scheduler,
-                                     authConfiguration.googleReversedClientID.value_or(callbackScheme));
+                                     authConfiguration.googleReversedClientID.value_or(callbackScheme),
+                                     development.googleEndpoints().value_or(GoogleOAuthEndpoints {}));
     const std::optional<QUrl> appleRelay = AppleWebSignIn::relayFromConfiguration(hostInfo);
     AppleWebSignIn appleSignIn(Logger::shared(), workspace, scheduler, callbackScheme, appleRelay);
     BrowserSignInURLs signInURLs(googleSignIn, appleSignIn);

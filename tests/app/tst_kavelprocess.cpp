@@ -43,6 +43,37 @@ class TestKavelProcess : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Answered without a display, without the sign-in values and without reaching a running Kavel.
+    void printsHelpAndVersionAndExits_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("Usage: kavel [URL...]");
+        QTest::newRow("-h") << QStringLiteral("-h") << QStringLiteral("Usage: kavel [URL...]");
+        QTest::newRow("--version") << QStringLiteral("--version") << QStringLiteral("Kavel " KAVEL_VERSION " (build ");
+        QTest::newRow("-v") << QStringLiteral("-v") << QStringLiteral("Kavel " KAVEL_VERSION " (build ");
+    }
+
+    void printsHelpAndVersionAndExits()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, firstLine);
+        QTemporaryDir home;
+        QProcessEnvironment env = cleanEnvironment(home);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home.path());
+        process.start(QStringLiteral(KAVEL_EXECUTABLE), { option });
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).startsWith(firstLine));
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+        QVERIFY(!QDir(home.filePath(QStringLiteral("config/kavel"))).exists());
+    }
+
     void refusesToStartWithoutSignInConfiguration()
     {
         QTemporaryDir home;

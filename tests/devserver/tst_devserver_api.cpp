@@ -48,6 +48,15 @@ class DevServerApiTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void healthNamesTheServingProcess()
+    {
+        DevServerHarness harness;
+        const HttpResult health = harness.get(QStringLiteral("/health"));
+        QCOMPARE(health.status, 200);
+        QCOMPARE(text(health.json["status"]), QStringLiteral("ok"));
+        QCOMPARE(integer(health.json["pid"]), QCoreApplication::applicationPid());
+    }
+
     void passwordAccountLifecycle()
     {
         DevServerHarness harness;

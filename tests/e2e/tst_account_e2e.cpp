@@ -2,12 +2,22 @@
 #include "FakeHostInfo.h"
 #include "FakeKeychain.h"
 #include "FakePreferenceStore.h"
+#include "FakeWorkspace.h"
+#include "RecordingLogSink.h"
 
+#include "core/account/AppleSignInBridge.h"
 #include "core/account/AuthService.h"
 #include "core/account/AuthStateManager.h"
+#include "core/account/ExternalAuthConfiguration.h"
+#include "core/account/GoogleSignInBridge.h"
+#include "core/app/Logger.h"
 #include "core/app/QtScheduler.h"
 #include "core/app/SystemRandom.h"
 #include "core/backend/QtHttpTransport.h"
+#include "devserver/DevCertificate.h"
+#include "platform/linux/AppleWebSignIn.h"
+#include "platform/linux/DevelopmentSignIn.h"
+#include "platform/linux/GoogleBrowserSignIn.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -48,6 +58,12 @@ struct AppRun
 };
 
 enum class Account { google, apple, development };
+
+// QCoro::waitFor wants a result it can default-construct; a sign-in request is not one.
+template<typename T> QCoro::Task<std::optional<T>> optionally(QCoro::Task<T> task)
+{
+    co_return co_await std::move(task);
+}
 
 QString text(const nlohmann::json &json, const char *key)
 {
@@ -140,6 +156,90 @@ private Q_SLOTS:
     }
 
     void cleanup() { m_server.reset(); }
+
+    // The development configuration as scripts/run sets it up: the hosted stand-in over https with
+    // the generated certificate, Google's endpoints and Apple's relay on the development identity
+    // provider, and a browser that follows the provider's page back to the application.
+    void browserSignInThroughTheDevelopmentIdentityProvider_data()
+    {
+        QTest::addColumn<Account>("account");
+        QTest::addColumn<ExternalAuthProvider>("provider");
+        QTest::newRow("google") << Account::google << ExternalAuthProvider::google;
+        QTest::newRow("apple") << Account::apple << ExternalAuthProvider::apple;
+    }
+
+    void browserSignInThroughTheDevelopmentIdentityProvider()
+    {
+        QFETCH(Account, account);
+        QFETCH(ExternalAuthProvider, provider);
+        QTemporaryDir tls;
+        const QString certificate = tls.filePath(QStringLiteral("tls-certificate.pem"));
+        const QString key = tls.filePath(QStringLiteral("tls-key.pem"));
+        const auto made = devserver::DevCertificate::ensure(certificate, key);
+        QVERIFY2(made.has_value(), made ? "" : qPrintable(made.error()));
+        m_server = std::make_unique<DevServerHarness>([&](devserver::DevServerConfig &config) {
+            config.quiet = true;
+            config.tlsCertificatePath = certificate;
+            config.tlsKeyPath = key;
+            config.tlsPort = 0;
+        });
+        m_server->clock().pin(QDateTime::currentDateTimeUtc());
+        const QString reversedClientId = QStringLiteral("com.googleusercontent.apps.000000000000-development");
+        const QString identityProvider = m_server->url(QStringLiteral("/hosted/idp")).toString();
+        m_host.env = {
+            { QStringLiteral("SUPABASE_URL"),
+              QStringLiteral("https://127.0.0.1:%1/hosted").arg(m_server->server().tlsPort()) },
+            { QStringLiteral("SUPABASE_ANON_KEY"), QStringLiteral("development-anon-key") },
+            { QStringLiteral("GOOGLE_CLIENT_ID"),
+              QStringLiteral("000000000000-development.apps.googleusercontent.com") },
+            { QStringLiteral("GOOGLE_REVERSED_CLIENT_ID"), reversedClientId },
+            { QStringLiteral("KAVEL_DEVELOPMENT_IDENTITY_PROVIDER"), identityProvider },
+            { QStringLiteral("KAVEL_DEVELOPMENT_CERTIFICATE"), certificate },
+            { QStringLiteral("APPLE_SIGN_IN_RELAY_URL"),
+              identityProvider + QStringLiteral("/authorize?provider=apple&response_type=id_token") },
+        };
+        RecordingLogSink log;
+        Logger logger(log, nullptr);
+        const DevelopmentSignIn development(m_host, logger);
+        QVERIFY(development.googleEndpoints().has_value());
+        const auto relay = AppleWebSignIn::relayFromConfiguration(m_host);
+        QVERIFY(relay.has_value());
+
+        AppRun app(m_server->url(QStringLiteral("/api")), m_host, m_scheduler, m_random, m_keychain);
+        app.transport.trustOnLoopback(development.certificates());
+        FakeWorkspace browser;
+        GoogleBrowserSignIn google(logger, browser, app.transport, m_scheduler, reversedClientId,
+                                   *development.googleEndpoints());
+        AppleWebSignIn apple(logger, browser, m_scheduler, m_host.bundle.identifier, relay);
+        UserDefaultsAppleSignInProfileStore appleProfiles(&app.preferences);
+        const auto followBrowser = [&](auto &flow) {
+            QTRY_COMPARE(browser.openedUrls.size(), 1);
+            const HttpResult page = httpCall(m_server->network, "GET", browser.openedUrls.first());
+            QCOMPARE(page.status, 302);
+            QVERIFY(flow.handle(QUrl::fromEncoded(page.header("Location"))));
+        };
+
+        std::optional<std::expected<ExternalAuthSignInRequest, AuthError>> request;
+        if (account == Account::google) {
+            auto credential = GoogleSignInBridge::signIn(ExternalAuthConfiguration::current(m_host), google);
+            followBrowser(google);
+            request = QCoro::waitFor(optionally(std::move(credential)));
+        } else {
+            auto credential = apple.signIn(QStringLiteral("development-nonce-hash"));
+            followBrowser(apple);
+            if (const auto outcome = QCoro::waitFor(optionally(std::move(credential)))) {
+                request = AppleSignInBridge::signInRequest(*outcome, appleProfiles);
+            }
+        }
+        QVERIFY(request.has_value());
+        QVERIFY2(request->has_value(), *request ? "" : qPrintable(request->error().errorDescription()));
+
+        const auto session = QCoro::waitFor(app.state.signIn(**request));
+        QVERIFY2(session.has_value(), session ? "" : qPrintable(session.error().errorDescription()));
+        QCOMPARE(app.state.authProvider(), provider);
+        QCOMPARE(app.state.currentUser()->email, QStringLiteral("dev@kavel.local"));
+        QCOMPARE(m_server->get(QStringLiteral("/api/auth/me"), session->token).status, 200);
+    }
 
     void signInThenRestoreRefreshesAnExpiredAccessToken_data()
     {

@@ -205,6 +205,9 @@ void TestBrowserSignIn::appleRelayComesFromConfiguration_data()
     QTest::newRow("compiled in") << QString() << QStringLiteral("https://relay.test/apple")
                                  << std::optional<QUrl>(relay);
     QTest::newRow("not https") << QStringLiteral("http://relay.test/apple") << QString() << std::optional<QUrl>();
+    QTest::newRow("http on loopback") << QStringLiteral("http://127.0.0.1:8080/hosted/idp/authorize") << QString()
+                                      << std::optional<QUrl>(
+                                             QUrl(QStringLiteral("http://127.0.0.1:8080/hosted/idp/authorize")));
     QTest::newRow("none") << QString() << QString() << std::optional<QUrl>();
 }
 

@@ -1,21 +1,11 @@
-# The backend base URL is fixed when the build is configured: https for release builds, and plain http
-# only towards a loopback host (the development backend).
+# The backend base URL is fixed when the build is configured: https, or plain http towards a loopback
+# host in any build type, so an optimized build can be tried against the development backend, which
+# is also the default.
 # Also runs in script mode (cmake -P), where the tests check these rules.
-string(TOUPPER "${CMAKE_BUILD_TYPE}" _kavel_build_type)
-if(_kavel_build_type MATCHES "^(RELEASE|RELWITHDEBINFO|MINSIZEREL)$")
-  set(_kavel_release_build TRUE)
-else()
-  set(_kavel_release_build FALSE)
-endif()
-if(_kavel_release_build)
-  set(_kavel_default_api_url "")
-else()
-  set(_kavel_default_api_url "http://127.0.0.1:8080/api")
-endif()
-set(KAVEL_API_BASE_URL "${_kavel_default_api_url}" CACHE STRING "Backend base URL: an origin followed by /api")
+set(KAVEL_API_BASE_URL "http://127.0.0.1:8080/api" CACHE STRING "Backend base URL: an origin followed by /api")
 
 if(KAVEL_API_BASE_URL STREQUAL "")
-  message(FATAL_ERROR "KAVEL_API_BASE_URL is not set; a release build needs the backend's https URL")
+  message(FATAL_ERROR "KAVEL_API_BASE_URL is empty; it must name the backend, for example https://host/api")
 endif()
 if(NOT KAVEL_API_BASE_URL MATCHES "^(https?)://([^/?#@\"\\\\]+)/api$")
   message(FATAL_ERROR "KAVEL_API_BASE_URL must be http(s)://host[:port]/api, not '${KAVEL_API_BASE_URL}'")
@@ -23,9 +13,6 @@ endif()
 set(_kavel_api_scheme "${CMAKE_MATCH_1}")
 string(REGEX REPLACE ":[0-9]+$" "" _kavel_api_host "${CMAKE_MATCH_2}")
 if(_kavel_api_scheme STREQUAL "http")
-  if(_kavel_release_build)
-    message(FATAL_ERROR "A release build must reach the backend over https, not '${KAVEL_API_BASE_URL}'")
-  endif()
   if(NOT _kavel_api_host MATCHES "^(localhost|127\\.[0-9]+\\.[0-9]+\\.[0-9]+|\\[::1\\])$")
     message(FATAL_ERROR "Plain http is accepted only towards a loopback host, not '${KAVEL_API_BASE_URL}'")
   endif()

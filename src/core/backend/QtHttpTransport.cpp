@@ -1,5 +1,6 @@
 #include "core/backend/QtHttpTransport.h"
 
+#include <QHostAddress>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
@@ -55,6 +56,17 @@ QtHttpTransport::QtHttpTransport(std::chrono::milliseconds idleTimeout, std::chr
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
+bool QtHttpTransport::isLoopback(const QUrl &url)
+{
+    const QString host = url.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+void QtHttpTransport::trustOnLoopback(QList<QSslCertificate> certificates)
+{
+    m_loopbackCertificates = std::move(certificates);
+}
+
 QCoro::Task<std::expected<HttpResponse, TransportError>> QtHttpTransport::send(HttpRequest request)
 {
     QNetworkRequest networkRequest(request.url);
@@ -62,6 +74,11 @@ QCoro::Task<std::expected<HttpResponse, TransportError>> QtHttpTransport::send(H
         networkRequest.setRawHeader(name, value);
     }
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (!m_loopbackCertificates.isEmpty() && isLoopback(request.url)) {
+        QSslConfiguration tls = networkRequest.sslConfiguration();
+        tls.addCaCertificates(m_loopbackCertificates);
+        networkRequest.setSslConfiguration(tls);
+    }
 
     QNetworkReply *raw = m_network.sendCustomRequest(networkRequest, request.method, request.body);
     QPointer<QNetworkReply> reply = raw;

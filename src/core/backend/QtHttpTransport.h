@@ -5,6 +5,7 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QSslCertificate>
 
 namespace kavel {
 
@@ -21,8 +22,14 @@ public:
 
     QCoro::Task<std::expected<HttpResponse, TransportError>> send(HttpRequest request) override;
 
+    // Trusts these certificates as well, but only on connections to a loopback host, so a local
+    // development server's own certificate can never vouch for anything else.
+    void trustOnLoopback(QList<QSslCertificate> certificates);
+    static bool isLoopback(const QUrl &url);
+
 private:
     QNetworkAccessManager m_network;
+    QList<QSslCertificate> m_loopbackCertificates;
     std::chrono::milliseconds m_idleTimeout;
     std::chrono::milliseconds m_totalTimeout;
     qint64 m_maxResponseBytes;

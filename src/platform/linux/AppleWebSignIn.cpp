@@ -1,6 +1,7 @@
 #include "platform/linux/AppleWebSignIn.h"
 
 #include "core/app/Logger.h"
+#include "core/backend/QtHttpTransport.h"
 #include "core/ports/HostInfo.h"
 #include "platform/linux/BrowserRedirect.h"
 #include "platform/linux/IdentityToken.h"
@@ -50,7 +51,10 @@ std::optional<QUrl> AppleWebSignIn::relayFromConfiguration(const HostInfo &host)
         value = host.bundleInfo().infoDictionary.value(kRelayKey).toString().trimmed();
     }
     const QUrl url(value, QUrl::StrictMode);
-    if (value.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https")) {
+    // Plain http only reaches a relay on this machine (the development backend's).
+    const bool secure = url.scheme() == QLatin1String("https")
+        || (url.scheme() == QLatin1String("http") && QtHttpTransport::isLoopback(url));
+    if (value.isEmpty() || !url.isValid() || !secure) {
         return std::nullopt;
     }
     return url;

@@ -32,9 +32,11 @@ struct BrowserRedirect::Flow
 
 namespace {
 
+// Holds the flow by plain pointer (the awaiting frame keeps it alive): optimized GCC 12 builds
+// released a shared owner in this temporary awaiter once too often, freeing the flow early.
 struct CallbackAwaiter
 {
-    std::shared_ptr<BrowserRedirect::Flow> flow;
+    BrowserRedirect::Flow *flow;
 
     bool await_ready() const noexcept { return flow->finished; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { flow->waiter = handle; }
@@ -81,7 +83,7 @@ QCoro::Task<BrowserRedirect::Result> BrowserRedirect::run(QUrl page, QString sta
     } else {
         flow->timer = m_scheduler.after(timeout, this, [flow] { flow->finish(Outcome::timedOut); });
     }
-    const Result result = co_await CallbackAwaiter { flow };
+    const Result result = co_await CallbackAwaiter { flow.get() };
     co_return result;
 }
 

@@ -19,6 +19,9 @@ using namespace kavel;
 using namespace kavel::testing;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(kavel::LaunchFacts)
+Q_DECLARE_METATYPE(kavel::LaunchAction)
+
 namespace {
 
 // Everything the delegate does, stamped with the fake clock's time in milliseconds.
@@ -368,9 +371,6 @@ private Q_SLOTS:
         QCOMPARE(f.urlHandler.urls, urls);
     }
 };
-
-Q_DECLARE_METATYPE(kavel::LaunchFacts)
-Q_DECLARE_METATYPE(kavel::LaunchAction)
 
 QTEST_GUILESS_MAIN(TestAppDelegate)
 #include "tst_appdelegate.moc"

@@ -3,6 +3,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSslKey>
 #include <QSslServer>
@@ -65,6 +66,37 @@ private:
     Behaviour m_behaviour;
     QTcpServer m_server;
 };
+
+struct SelfSigned
+{
+    QSslCertificate certificate;
+    QSslKey key;
+    bool isValid() const { return !certificate.isNull() && !key.isNull(); }
+};
+
+// A throw-away self-signed certificate for the given subject alternative names, which no client trusts.
+SelfSigned selfSigned(const QStringList &alternativeNames)
+{
+    QTemporaryDir directory;
+    const QString certificatePath = directory.filePath(QStringLiteral("cert.pem"));
+    const QString keyPath = directory.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"),
+                    QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                    QStringLiteral("subjectAltName=") + alternativeNames.join(QLatin1Char(',')),
+                    QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certificatePath });
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        return {};
+    }
+    QFile certificateFile(certificatePath);
+    QFile keyFile(keyPath);
+    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return { QSslCertificate(&certificateFile), QSslKey(&keyFile, QSsl::Rsa) };
+}
 
 HttpRequest get(quint16 port, const QString &path, const QString &scheme = QStringLiteral("http"))
 {
@@ -203,26 +235,11 @@ private Q_SLOTS:
 
     void tlsFailuresHaveTheirKind()
     {
-        // A throw-away self-signed certificate, which no client trusts.
-        QTemporaryDir directory;
-        QVERIFY(directory.isValid());
-        const QString certificatePath = directory.filePath(QStringLiteral("cert.pem"));
-        const QString keyPath = directory.filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                        QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                        QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                        QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certificatePath });
-        QVERIFY(openssl.waitForFinished(30000));
-        QCOMPARE(openssl.exitCode(), 0);
-        QFile certificateFile(certificatePath);
-        QFile keyFile(keyPath);
-        QVERIFY(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-
+        const SelfSigned tls = selfSigned({ QStringLiteral("IP:127.0.0.1") });
+        QVERIFY(tls.isValid());
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(QSslCertificate(&certificateFile));
-        configuration.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+        configuration.setLocalCertificate(tls.certificate);
+        configuration.setPrivateKey(tls.key);
         QSslServer untrusted;
         untrusted.setSslConfiguration(configuration);
         QVERIFY(untrusted.listen(QHostAddress::LocalHost));
@@ -237,6 +254,48 @@ private Q_SLOTS:
         const auto noTls = send(transport, get(plain.port(), QStringLiteral("/"), QStringLiteral("https")));
         QVERIFY(!noTls.has_value());
         QCOMPARE(noTls.error().kind, Kind::secureConnectionFailed);
+    }
+
+    // The same certificate, valid for both addresses, vouches for the loopback one only.
+    void extraCertificateIsTrustedOnLoopbackOnly()
+    {
+        QHostAddress outside;
+        for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+                outside = address;
+                break;
+            }
+        }
+        QStringList names { QStringLiteral("IP:127.0.0.1") };
+        if (!outside.isNull()) {
+            names.append(QStringLiteral("IP:") + outside.toString());
+        }
+        const SelfSigned tls = selfSigned(names);
+        QVERIFY(tls.isValid());
+        QHttpServer server;
+        server.route(QStringLiteral("/hello"),
+                     [] { return QHttpServerResponse("text/plain", QByteArrayLiteral("hi")); });
+        server.sslSetup(tls.certificate, tls.key);
+        const quint16 loopbackPort = server.listen(QHostAddress::LocalHost);
+        QVERIFY(loopbackPort != 0);
+
+        QtHttpTransport transport { 5s, 10s };
+        transport.trustOnLoopback({ tls.certificate });
+        const auto trusted = send(transport, get(loopbackPort, QStringLiteral("/hello"), QStringLiteral("https")));
+        QVERIFY2(trusted.has_value(), trusted ? "" : qPrintable(trusted.error().description));
+        QCOMPARE(trusted->status, 200);
+        QCOMPARE(trusted->body, QByteArrayLiteral("hi"));
+
+        if (outside.isNull()) {
+            QSKIP("This machine has no address outside loopback");
+        }
+        const quint16 outsidePort = server.listen(outside);
+        QVERIFY(outsidePort != 0);
+        HttpRequest request;
+        request.url = QUrl(QStringLiteral("https://%1:%2/hello").arg(outside.toString()).arg(outsidePort));
+        const auto refused = send(transport, request);
+        QVERIFY(!refused.has_value());
+        QCOMPARE(refused.error().kind, Kind::serverCertificateUntrusted);
     }
 
     void oversizedBodyIsRefused()

@@ -8,6 +8,8 @@
 using namespace kavel;
 using kavel::testing::FakePreferenceStore;
 
+Q_DECLARE_METATYPE(kavel::HotkeyConfig)
+
 namespace {
 
 // Settings over a fake store, with the system's language list a test chooses.
@@ -173,8 +175,6 @@ private Q_SLOTS:
         QCOMPARE(f.store.raw(SettingsKeys::verifyModeShortcut).typeId(), int(QMetaType::QByteArray));
     }
 };
-
-Q_DECLARE_METATYPE(kavel::HotkeyConfig)
 
 QTEST_GUILESS_MAIN(TestKavelSettings)
 #include "tst_kavelsettings.moc"
