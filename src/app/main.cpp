@@ -29,6 +29,7 @@
 #include "core/history/KavelTranslationHistory.h"
 #include "core/hotkey/HotkeyManager.h"
 #include "core/settings/KavelSettings.h"
+#include "core/settings/PreferenceWriterLock.h"
 #include "core/settings/QSettingsPreferenceStore.h"
 #include "platform/linux/AppleWebSignIn.h"
 #include "platform/linux/AtspiAccessibilityApi.h"
@@ -36,6 +37,7 @@
 #include "platform/linux/DBusSingleInstance.h"
 #include "platform/linux/DesktopAccessibilitySettings.h"
 #include "platform/linux/DevelopmentSignIn.h"
+#include "platform/linux/DisplayAvailability.h"
 #include "platform/linux/EnchantSpellChecker.h"
 #include "platform/linux/GoogleBrowserSignIn.h"
 #include "platform/linux/JournalLogSink.h"
@@ -110,6 +112,11 @@ int main(int argc, char **argv)
         return KavelApp::configurationFailureStatus;
     }
 
+    if (const auto missing = DisplayAvailability::missingDisplay()) {
+        logger.error(QStringLiteral("[KavelApp] ") + *missing);
+        return DisplayAvailability::noDisplayStatus;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavel"));
     QApplication::setApplicationVersion(hostInfo.bundleInfo().version);
@@ -118,9 +125,15 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A later launch (a sign-in callback opened by the browser, a second start) goes to the running one.
+    // One that holds the name without answering is hung, not gone: never run beside it.
     DBusSingleInstance singleInstance(logger, hostInfo.bundleInfo().identifier);
-    if (!singleInstance.claim() && singleInstance.handOver(hostInfo.arguments())) {
-        return 0;
+    if (const auto launch = singleInstance.establish(hostInfo.arguments());
+        launch != DBusSingleInstance::Launch::instance) {
+        return launch == DBusSingleInstance::Launch::handedOver ? 0 : DBusSingleInstance::alreadyRunningStatus;
+    }
+    PreferenceWriterLock preferencesLock(QSettingsPreferenceStore::folderPath());
+    if (!preferencesLock.tryLock(logger)) {
+        return DBusSingleInstance::alreadyRunningStatus;
     }
 
     QSettingsPreferenceStore preferences(QSettingsPreferenceStore::standardDomainPath());

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "core/account/WaitingCoroutines.h"
 #include "core/ports/Keychain.h"
 
 #include <QList>
 
 namespace kavel::testing {
 
-// Generic-password items in memory. A test can make every query that names an access group
-// answer a fixed status (as a keychain without the sharing entitlement does), queue statuses for
-// the next calls, and read every call made.
+// Generic-password items in memory, answering at once. A test can make every query that names an
+// access group answer a fixed status (as a keychain without the sharing entitlement does), queue
+// statuses for the next calls, and read every call made.
 class FakeKeychain : public Keychain
 {
 public:
@@ -28,7 +29,25 @@ public:
     // The group an item gets when added without one.
     static inline const QString ownGroup = QStringLiteral("own-keychain-space");
 
-    int add(const QVariantMap &attributes) override
+    QCoro::Task<int> add(QVariantMap attributes) override
+    {
+        co_await answerTurn();
+        co_return addNow(attributes);
+    }
+    QCoro::Task<KeychainReadResult> copyMatching(QVariantMap query) override
+    {
+        co_await answerTurn();
+        co_return copyMatchingNow(query);
+    }
+    QCoro::Task<int> remove(QVariantMap query) override
+    {
+        co_await answerTurn();
+        co_return removeNow(query);
+    }
+    // Lets the operations held so far complete, in the order they were started.
+    void releaseHeldAnswers() { m_held.resumeAll(); }
+
+    int addNow(const QVariantMap &attributes)
     {
         calls.append({ QStringLiteral("add"), attributes });
         if (const auto status = scripted(attributes)) {
@@ -44,7 +63,7 @@ public:
         return KeychainStatus::success;
     }
 
-    KeychainReadResult copyMatching(const QVariantMap &query) override
+    KeychainReadResult copyMatchingNow(const QVariantMap &query)
     {
         calls.append({ QStringLiteral("copyMatching"), query });
         if (const auto status = scripted(query)) {
@@ -57,7 +76,7 @@ public:
         return { KeychainStatus::success, items.at(index).data };
     }
 
-    int remove(const QVariantMap &query) override
+    int removeNow(const QVariantMap &query)
     {
         calls.append({ QStringLiteral("remove"), query });
         if (const auto status = scripted(query)) {
@@ -87,8 +106,17 @@ public:
     std::optional<int> accessGroupStatus;
     // Answered, first to last, by the next calls whatever their query.
     QList<int> queuedStatuses;
+    // When set, operations wait for releaseHeldAnswers(), as with a keyring waiting to be unlocked.
+    bool holdAnswers = false;
 
 private:
+    QCoro::Task<> answerTurn()
+    {
+        if (holdAnswers) {
+            co_await m_held.wait();
+        }
+    }
+
     std::optional<int> scripted(const QVariantMap &query)
     {
         if (!queuedStatuses.isEmpty()) {
@@ -113,6 +141,8 @@ private:
         }
         return -1;
     }
+
+    WaitingCoroutines m_held;
 };
 
 } // namespace kavel::testing

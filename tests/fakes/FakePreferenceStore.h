@@ -33,6 +33,10 @@ public:
     void setNumber(const QString &key, double value) override { write(key, value); }
     void setData(const QString &key, const QByteArray &value) override { write(key, value); }
     void remove(const QString &key) override;
+    bool isDamaged() const override { return damaged; }
+
+    // Stands for a file that could not be read in full.
+    bool damaged = false;
 
 private:
     void write(const QString &key, const QVariant &value);

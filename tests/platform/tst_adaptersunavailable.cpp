@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <QCoro/QCoroTask>
+
 using namespace kavel;
 using namespace kavel::testing;
 
@@ -79,9 +81,8 @@ void TestAdaptersUnavailable::everyAdapterStatesItsAvailabilityOnce()
     QVERIFY(!keys.addGlobalMonitor([](const KeyEvent &) {}));
     QCOMPARE(workspace.frontmostApplicationPid(), std::nullopt);
     QVERIFY(workspace.runningApplication(workspace.ownProcessIdentifier()));
-    QCOMPARE(keychain
-                 .copyMatching({ { QStringLiteral("service"), QStringLiteral("s") },
-                                 { QStringLiteral("account"), QStringLiteral("a") } })
+    QCOMPARE(QCoro::waitFor(keychain.copyMatching({ { QStringLiteral("service"), QStringLiteral("s") },
+                                                    { QStringLiteral("account"), QStringLiteral("a") } }))
                  .status,
              KeychainStatus::notAvailable);
     QCOMPARE(spelling.checkSpelling(QStringLiteral("speling"), 0, QStringLiteral("en"), false, 0).location, 0);

@@ -1,6 +1,7 @@
 #include "TargetApp.h"
 
 #include "RecordingLogSink.h"
+#include "SilentSecretService.h"
 #include "core/app/Logger.h"
 #include "platform/linux/LibsecretKeychain.h"
 
@@ -10,6 +11,9 @@
 #include <QDBusVirtualObject>
 #include <QDateTime>
 #include <QProcess>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
 #include <QTest>
 
 using namespace kavel;
@@ -50,17 +54,20 @@ void TestLibsecretKeychain::addCopyDeleteRoundTrip()
     QVariantMap add = item(QStringLiteral("auth-token"));
     add.insert(QStringLiteral("data"), secret);
 
-    QCOMPARE(keychain.copyMatching(item(QStringLiteral("auth-token"))).status, KeychainStatus::itemNotFound);
-    QCOMPARE(keychain.add(add), KeychainStatus::success);
-    const KeychainReadResult read = keychain.copyMatching(item(QStringLiteral("auth-token")));
+    QCOMPARE(QCoro::waitFor(keychain.copyMatching(item(QStringLiteral("auth-token")))).status,
+             KeychainStatus::itemNotFound);
+    QCOMPARE(QCoro::waitFor(keychain.add(add)), KeychainStatus::success);
+    const KeychainReadResult read = QCoro::waitFor(keychain.copyMatching(item(QStringLiteral("auth-token"))));
     QCOMPARE(read.status, KeychainStatus::success);
     QCOMPARE(read.data, std::optional<QByteArray>(secret));
-    QCOMPARE(keychain.add(add), KeychainStatus::duplicateItem);
-    QCOMPARE(keychain.copyMatching(item(QStringLiteral("supabase-session"))).status, KeychainStatus::itemNotFound);
+    QCOMPARE(QCoro::waitFor(keychain.add(add)), KeychainStatus::duplicateItem);
+    QCOMPARE(QCoro::waitFor(keychain.copyMatching(item(QStringLiteral("supabase-session")))).status,
+             KeychainStatus::itemNotFound);
 
-    QCOMPARE(keychain.remove(item(QStringLiteral("auth-token"))), KeychainStatus::success);
-    QCOMPARE(keychain.copyMatching(item(QStringLiteral("auth-token"))).status, KeychainStatus::itemNotFound);
-    QCOMPARE(keychain.remove(item(QStringLiteral("auth-token"))), KeychainStatus::itemNotFound);
+    QCOMPARE(QCoro::waitFor(keychain.remove(item(QStringLiteral("auth-token")))), KeychainStatus::success);
+    QCOMPARE(QCoro::waitFor(keychain.copyMatching(item(QStringLiteral("auth-token")))).status,
+             KeychainStatus::itemNotFound);
+    QCOMPARE(QCoro::waitFor(keychain.remove(item(QStringLiteral("auth-token")))), KeychainStatus::itemNotFound);
     QVERIFY(!m_log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("binary")));
 }
 
@@ -72,16 +79,16 @@ void TestLibsecretKeychain::accessGroupNarrowsTheQuery()
     LibsecretKeychain keychain(m_logger);
     QVariantMap add = item(QStringLiteral("grouped"));
     add.insert(QStringLiteral("data"), QByteArray("v"));
-    QCOMPARE(keychain.add(add), KeychainStatus::success);
+    QCOMPARE(QCoro::waitFor(keychain.add(add)), KeychainStatus::success);
 
     QVariantMap withoutGroup = item(QStringLiteral("grouped"));
     withoutGroup.remove(QStringLiteral("accessGroup"));
     QVariantMap otherGroup = item(QStringLiteral("grouped"));
     otherGroup.insert(QStringLiteral("accessGroup"), QStringLiteral("group.other"));
-    QCOMPARE(keychain.copyMatching(withoutGroup).status, KeychainStatus::success);
-    QCOMPARE(keychain.copyMatching(otherGroup).status, KeychainStatus::itemNotFound);
-    QCOMPARE(keychain.remove(otherGroup), KeychainStatus::itemNotFound);
-    QCOMPARE(keychain.remove(withoutGroup), KeychainStatus::success);
+    QCOMPARE(QCoro::waitFor(keychain.copyMatching(withoutGroup)).status, KeychainStatus::success);
+    QCOMPARE(QCoro::waitFor(keychain.copyMatching(otherGroup)).status, KeychainStatus::itemNotFound);
+    QCOMPARE(QCoro::waitFor(keychain.remove(otherGroup)), KeychainStatus::itemNotFound);
+    QCOMPARE(QCoro::waitFor(keychain.remove(withoutGroup)), KeychainStatus::success);
 }
 
 // Registered a second time with a session bus address that leads nowhere.
@@ -94,22 +101,11 @@ void TestLibsecretKeychain::failsWithoutSecretService()
     QVERIFY(m_log.lines().contains(QStringLiteral("[LibsecretKeychain] Unavailable: no Secret Service")));
     QVariantMap add = item(QStringLiteral("auth-token"));
     add.insert(QStringLiteral("data"), QByteArray("secret"));
-    QCOMPARE(keychain.add(add), KeychainStatus::notAvailable);
-    QCOMPARE(keychain.copyMatching(item(QStringLiteral("auth-token"))).status, KeychainStatus::notAvailable);
-    QCOMPARE(keychain.remove(item(QStringLiteral("auth-token"))), KeychainStatus::notAvailable);
+    QCOMPARE(QCoro::waitFor(keychain.add(add)), KeychainStatus::notAvailable);
+    QCOMPARE(QCoro::waitFor(keychain.copyMatching(item(QStringLiteral("auth-token")))).status,
+             KeychainStatus::notAvailable);
+    QCOMPARE(QCoro::waitFor(keychain.remove(item(QStringLiteral("auth-token")))), KeychainStatus::notAvailable);
 }
-
-namespace {
-
-// A Secret Service that takes every call and never answers, like a keyring stuck on a prompt.
-class SilentObject : public QDBusVirtualObject
-{
-public:
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
-};
-
-} // namespace
 
 // Registered a second time on a private bus where the Secret Service never answers.
 void TestLibsecretKeychain::hungSecretServiceTimesOut()
@@ -117,32 +113,31 @@ void TestLibsecretKeychain::hungSecretServiceTimesOut()
     if (!qEnvironmentVariableIsSet("KAVEL_HUNG_SECRET_SERVICE")) {
         QSKIP("runs as tst_libsecretkeychain_hung_service");
     }
-    QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"),
-              { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-    QVERIFY(bus.waitForStarted() && bus.waitForReadyRead());
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-    QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("silent"));
-    SilentObject silent;
-    QVERIFY(
-        service.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &silent, QDBusConnection::SubPath));
-    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.secrets")));
+    SilentSecretService silentService;
+    QVERIFY(!silentService.busAddress().isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", silentService.busAddress().toUtf8());
 
     LibsecretKeychain keychain(m_logger, QStringLiteral("app.kavel.Keychain"), std::chrono::milliseconds(300));
+    // The caller gets its thread back at once and its event loop turns while the service keeps silent.
+    std::optional<int> status;
+    bool timerFiredMeanwhile = false;
+    QTimer::singleShot(0, this, [&] { timerFiredMeanwhile = !status; });
+    [](LibsecretKeychain &silent, QVariantMap query, std::optional<int> &answer) -> QCoro::Task<> {
+        answer = (co_await silent.copyMatching(query)).status;
+    }(keychain, item(QStringLiteral("auth-token")), status);
+    QVERIFY(!status);
+    QTRY_VERIFY(status);
+    QCOMPARE(*status, KeychainStatus::notAvailable);
+    QVERIFY(timerFiredMeanwhile);
     QVariantMap add = item(QStringLiteral("auth-token"));
     add.insert(QStringLiteral("data"), QByteArray("secret"));
-    QCOMPARE(keychain.add(add), KeychainStatus::notAvailable);
-    QCOMPARE(keychain.remove(item(QStringLiteral("auth-token"))), KeychainStatus::notAvailable);
+    QCOMPARE(QCoro::waitFor(keychain.add(add)), KeychainStatus::notAvailable);
+    QCOMPARE(QCoro::waitFor(keychain.remove(item(QStringLiteral("auth-token")))), KeychainStatus::notAvailable);
     // Cut short by the keychain's own time-out, not by D-Bus's much longer one.
     const QStringList failures = m_log.lines().filter(QStringLiteral(" failed: "));
-    QCOMPARE(failures.size(), 2);
-    QVERIFY2(failures.filter(QStringLiteral("cancelled"), Qt::CaseInsensitive).size() == 2,
+    QCOMPARE(failures.size(), 3);
+    QVERIFY2(failures.filter(QStringLiteral("cancelled"), Qt::CaseInsensitive).size() == 3,
              qPrintable(failures.join(QLatin1Char('\n'))));
-
-    QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
-    bus.kill();
-    bus.waitForFinished();
 }
 
 KAVEL_PLATFORM_TEST_MAIN(TestLibsecretKeychain)

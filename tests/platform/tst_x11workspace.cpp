@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -139,7 +141,15 @@ void TestX11Workspace::sleepAndWakeFollowPrepareForSleep()
     }
     QDBusConnection logind = QDBusConnection::connectToBus(m_systemBusAddress, QStringLiteral("logind"));
     QVERIFY(logind.isConnected());
+    // The workspace only takes the signal from the name's owner, so the signal must not go out before
+    // the workspace's connection has seen the name change hands.
+    QDBusServiceWatcher ownerSeen(QStringLiteral("org.freedesktop.login1"), QDBusConnection::systemBus(),
+                                  QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registered(&ownerSeen, &QDBusServiceWatcher::serviceRegistered);
     QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    QTRY_COMPARE(registered.size(), 1);
+    QCOMPARE(QDBusConnection::systemBus().interface()->serviceOwner(QStringLiteral("org.freedesktop.login1")).value(),
+             logind.baseService());
     QSignalSpy sleeps(m_workspace.get(), &Workspace::willSleep);
     QSignalSpy wakes(m_workspace.get(), &Workspace::didWake);
 

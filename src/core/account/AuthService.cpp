@@ -33,12 +33,28 @@ AuthService::AuthService(Dependencies dependencies)
                  QString(AuthKeychainIdentifiers::accessGroup))
     , m_providerSessionManager(std::move(dependencies.providerSessionManager))
     , m_logger(dependencies.logger)
+{ }
+
+QCoro::Task<> AuthService::loadStoredSession()
 {
-    if (!m_providerSessionManager->hasSession()) {
-        if (auto legacy = getPersistedSessionFromKeychain()) {
+    while (m_storedSessionLoad == StoredSessionLoad::loading) {
+        co_await m_storedSessionWaiters.wait();
+    }
+    if (m_storedSessionLoad == StoredSessionLoad::done) {
+        co_return;
+    }
+    m_storedSessionLoad = StoredSessionLoad::loading;
+    co_await m_providerSessionManager->loadStoredSession();
+    if (!m_providerSessionManager->hasSession() && !m_cachedLegacySession) {
+        const int changesBefore = m_localSessionChanges;
+        auto legacy = co_await getPersistedSessionFromKeychain();
+        // A sign-in or sign-out while the keychain answered knows better than what it held before.
+        if (legacy && m_localSessionChanges == changesBefore) {
             m_cachedLegacySession = *legacy;
         }
     }
+    m_storedSessionLoad = StoredSessionLoad::done;
+    m_storedSessionWaiters.resumeAll();
 }
 
 std::unique_ptr<ExternalProviderSessionManaging>
@@ -144,10 +160,11 @@ AuthService::signInForDevelopment(ExternalAuthSignInRequest signIn)
         co_return std::unexpected(response.error());
     }
     const PersistedAuthSession persisted { ExternalAuthProvider::developmentMock, response->token };
-    if (auto saved = savePersistedSessionToKeychain(persisted); !saved) {
+    if (auto saved = co_await savePersistedSessionToKeychain(persisted); !saved) {
         co_return std::unexpected(saved.error());
     }
     m_cachedLegacySession = persisted;
+    ++m_localSessionChanges;
     m_currentUser = response->user;
     log(QStringLiteral("[AuthService] Signed in with the development account"));
     co_return AuthSession { ExternalAuthProvider::developmentMock, response->token, response->user };
@@ -165,8 +182,9 @@ AuthService::signInWithExternalProvider(ExternalAuthSignInRequest request)
         m_providerSessionManager->clearLocalSession();
         co_return std::unexpected(user.error());
     }
-    (void)deletePersistedSessionFromKeychain();
+    (void)co_await deletePersistedSessionFromKeychain();
     m_cachedLegacySession.reset();
+    ++m_localSessionChanges;
     log(QStringLiteral("[AuthService] Signed in with ")
         + ExternalAuthProviders::displayName(providerSession->provider));
     co_return AuthSession { providerSession->provider, providerSession->accessToken, *user };
@@ -195,6 +213,7 @@ QCoro::Task<std::expected<User, AuthError>> AuthService::bootstrapAuthenticatedU
 
 QCoro::Task<std::expected<std::optional<QString>, AuthError>> AuthService::currentBearerToken()
 {
+    co_await loadStoredSession();
     if (m_providerSessionManager->hasSession()) {
         auto session = co_await m_providerSessionManager->restoreSession();
         if (session) {
@@ -206,7 +225,7 @@ QCoro::Task<std::expected<std::optional<QString>, AuthError>> AuthService::curre
         }
         co_return std::unexpected(error);
     }
-    co_return legacyToken();
+    co_return co_await legacyToken();
 }
 
 QCoro::Task<std::expected<QString, AuthError>> AuthService::validBearerToken()
@@ -223,6 +242,7 @@ QCoro::Task<std::expected<QString, AuthError>> AuthService::validBearerToken()
 
 QCoro::Task<std::optional<User>> AuthService::restoreSession()
 {
+    co_await loadStoredSession();
     if (!m_providerSessionManager->hasSession() && !authToken()) {
         co_return std::nullopt;
     }
@@ -260,35 +280,37 @@ QCoro::Task<> AuthService::logout()
 
 void AuthService::clearLocalSession()
 {
+    // Not awaited: the keychain runs its operations in order, so a later sign-in's store lands after it.
     (void)deletePersistedSessionFromKeychain();
     m_cachedLegacySession.reset();
+    ++m_localSessionChanges;
     m_providerSessionManager->clearLocalSession();
     m_currentUser.reset();
     log(QStringLiteral("[AuthService] Cleared the local session"));
 }
 
-std::optional<QString> AuthService::legacyToken()
+QCoro::Task<std::optional<QString>> AuthService::legacyToken()
 {
     if (m_cachedLegacySession) {
-        return m_cachedLegacySession->token;
+        co_return std::optional<QString>(m_cachedLegacySession->token);
     }
-    auto legacy = getPersistedSessionFromKeychain();
+    auto legacy = co_await getPersistedSessionFromKeychain();
     if (!legacy) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
     m_cachedLegacySession = *legacy;
-    return legacy->token;
+    co_return std::optional<QString>(legacy->token);
 }
 
-std::optional<QString> AuthService::authToken()
+std::optional<QString> AuthService::authToken() const
 {
     if (auto token = m_providerSessionManager->currentAccessToken()) {
         return token;
     }
-    return legacyToken();
+    return m_cachedLegacySession ? std::optional(m_cachedLegacySession->token) : std::nullopt;
 }
 
-bool AuthService::isAuthenticated()
+bool AuthService::isAuthenticated() const
 {
     return authToken().has_value() && m_currentUser.has_value();
 }
@@ -301,34 +323,35 @@ std::optional<ExternalAuthProvider> AuthService::currentProvider() const
     return m_cachedLegacySession ? std::optional(m_cachedLegacySession->provider) : std::nullopt;
 }
 
-std::expected<void, AuthError> AuthService::savePersistedSessionToKeychain(const PersistedAuthSession &session)
+QCoro::Task<std::expected<void, AuthError>>
+AuthService::savePersistedSessionToKeychain(const PersistedAuthSession &session) const
 {
     return m_keychain.store(JsonFields::dump(session.toJsonValue()), kLegacyAccount);
 }
 
-std::expected<PersistedAuthSession, AuthError> AuthService::getPersistedSessionFromKeychain()
+QCoro::Task<std::expected<PersistedAuthSession, AuthError>> AuthService::getPersistedSessionFromKeychain() const
 {
-    auto data = m_keychain.retrieve(kLegacyAccount);
+    auto data = co_await m_keychain.retrieve(kLegacyAccount);
     if (!data) {
-        return std::unexpected(data.error());
+        co_return std::unexpected(data.error());
     }
-    if (!*data) {
-        return std::unexpected(
+    if (!data->data) {
+        co_return std::unexpected(
             AuthError::keychainError(QStringLiteral("Token not found: %1").arg(KeychainStatus::itemNotFound)));
     }
-    if (auto record = JsonFields::decode<PersistedAuthSession>(**data, QDateTime())) {
-        return *record;
+    if (auto record = JsonFields::decode<PersistedAuthSession>(*data->data, QDateTime())) {
+        co_return PersistedAuthSession(*record);
     }
     // Installations from before the JSON record kept the bare token.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(**data);
+    const QString text = utf8.decode(*data->data);
     if (utf8.hasError() || text.isEmpty()) {
-        return std::unexpected(AuthError::keychainError(QStringLiteral("Invalid token data")));
+        co_return std::unexpected(AuthError::keychainError(QStringLiteral("Invalid token data")));
     }
-    return PersistedAuthSession { ExternalAuthProvider::developmentMock, text };
+    co_return PersistedAuthSession { ExternalAuthProvider::developmentMock, text };
 }
 
-std::expected<void, AuthError> AuthService::deletePersistedSessionFromKeychain()
+QCoro::Task<std::expected<void, AuthError>> AuthService::deletePersistedSessionFromKeychain() const
 {
     return m_keychain.remove(kLegacyAccount);
 }

@@ -6,6 +6,7 @@
 #include "core/account/ExternalAuthSignInRequest.h"
 #include "core/account/ExternalProviderSessionManaging.h"
 #include "core/account/SharedAuthKeychain.h"
+#include "core/account/WaitingCoroutines.h"
 
 #include <QUrl>
 
@@ -52,6 +53,10 @@ public:
     // The body of "/auth/external" for a development request, or unsupportedDevelopmentAuthRequest.
     static std::expected<nlohmann::json, AuthError> developmentIdentity(const ExternalAuthSignInRequest &request);
 
+    // Reads the sessions kept in the keychain once; later calls wait for that read or return at
+    // once. Until it has run, authToken() and isAuthenticated() know no stored session. Every
+    // operation below that needs the stored session runs it first.
+    QCoro::Task<> loadStoredSession();
     // Fails with an AuthError, or with the hosted client's failure as it came.
     QCoro::Task<std::expected<AuthSession, ProviderSessionFailure>> signIn(ExternalAuthSignInRequest request);
     // Asks the backend who holds the current token.
@@ -64,9 +69,9 @@ public:
     QCoro::Task<> logout();
     void clearLocalSession();
 
-    // The best token available without network.
-    std::optional<QString> authToken();
-    bool isAuthenticated();
+    // The best token available without network or keychain.
+    std::optional<QString> authToken() const;
+    bool isAuthenticated() const;
     std::optional<ExternalAuthProvider> currentProvider() const;
     const std::optional<User> &currentUser() const { return m_currentUser; }
 
@@ -81,11 +86,12 @@ private:
     std::expected<HttpRequest, AuthError>
     makeDevelopmentExternalSignInURLRequest(const ExternalAuthSignInRequest &request) const;
     HttpRequest makeRequest(QByteArray method, const QString &path) const;
-    std::optional<QString> legacyToken();
+    QCoro::Task<std::optional<QString>> legacyToken();
 
-    std::expected<void, AuthError> savePersistedSessionToKeychain(const PersistedAuthSession &session);
-    std::expected<PersistedAuthSession, AuthError> getPersistedSessionFromKeychain();
-    std::expected<void, AuthError> deletePersistedSessionFromKeychain();
+    QCoro::Task<std::expected<void, AuthError>>
+    savePersistedSessionToKeychain(const PersistedAuthSession &session) const;
+    QCoro::Task<std::expected<PersistedAuthSession, AuthError>> getPersistedSessionFromKeychain() const;
+    QCoro::Task<std::expected<void, AuthError>> deletePersistedSessionFromKeychain() const;
     void log(const QString &line) const;
 
     QUrl m_baseURL;
@@ -97,6 +103,11 @@ private:
     Logger *m_logger;
     std::optional<User> m_currentUser;
     std::optional<PersistedAuthSession> m_cachedLegacySession;
+    // Counts sign-ins and sign-outs, so a stored session read meanwhile is known to be stale.
+    int m_localSessionChanges = 0;
+    enum class StoredSessionLoad { notStarted, loading, done };
+    StoredSessionLoad m_storedSessionLoad = StoredSessionLoad::notStarted;
+    WaitingCoroutines m_storedSessionWaiters;
 };
 
 } // namespace kavel

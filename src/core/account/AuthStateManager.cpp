@@ -41,7 +41,8 @@ void AuthStateManager::syncStateFromService()
 
 void AuthStateManager::retireLegacySkipAuthState()
 {
-    if (m_sharedGroupDefaults) {
+    // Upkeep of a key nobody reads: a damaged suite keeps its bytes until the user changes a value there.
+    if (m_sharedGroupDefaults && !m_sharedGroupDefaults->isDamaged()) {
         m_sharedGroupDefaults->remove(QString(legacySkipAuthKey));
     }
 }
@@ -52,6 +53,7 @@ QCoro::Task<> AuthStateManager::restoreSession()
         co_return;
     }
     setRestoringSession(true);
+    co_await m_authService.loadStoredSession();
     if (!m_authService.authToken()) {
         syncStateFromService();
         setRestoringSession(false);

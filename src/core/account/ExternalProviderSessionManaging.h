@@ -22,6 +22,8 @@ class ExternalProviderSessionManaging
 public:
     virtual ~ExternalProviderSessionManaging() = default;
 
+    // Reads the session an earlier process kept; until it has, hasSession() is false.
+    virtual QCoro::Task<> loadStoredSession() { co_return; }
     // The local session's access token, without refreshing.
     virtual std::optional<QString> currentAccessToken() const = 0;
     virtual std::optional<ExternalAuthProvider> currentProvider() const = 0;

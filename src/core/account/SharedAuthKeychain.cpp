@@ -15,47 +15,70 @@ bool SharedAuthKeychain::isRetryableStatus(int status)
     return status == KeychainStatus::missingEntitlement || status == KeychainStatus::invalidOwnerEdit;
 }
 
-std::expected<void, AuthError> SharedAuthKeychain::store(const QByteArray &data, const QString &key)
+// The public operations build their queries now and hand them to coroutines that hold copies.
+QCoro::Task<std::expected<void, AuthError>> SharedAuthKeychain::store(const QByteArray &data, const QString &key) const
 {
-    (void)remove(key);
-    int status = m_keychain.add(writeQuery(key, data, true));
+    return storeIn(m_keychain, writeQuery(key, data, true), writeQuery(key, data, false), deleteQuery(key, true),
+                   deleteQuery(key, false));
+}
+
+QCoro::Task<std::expected<KeychainLookup, AuthError>> SharedAuthKeychain::retrieve(const QString &key) const
+{
+    return retrieveFrom(m_keychain, readQuery(key, true), readQuery(key, false));
+}
+
+QCoro::Task<std::expected<void, AuthError>> SharedAuthKeychain::remove(const QString &key) const
+{
+    return removeFrom(m_keychain, deleteQuery(key, true), deleteQuery(key, false));
+}
+
+QCoro::Task<std::expected<void, AuthError>> SharedAuthKeychain::storeIn(Keychain &keychain, QVariantMap withGroup,
+                                                                        QVariantMap withoutGroup,
+                                                                        QVariantMap removeWithGroup,
+                                                                        QVariantMap removeWithoutGroup)
+{
+    auto removal = removeFrom(keychain, std::move(removeWithGroup), std::move(removeWithoutGroup));
+    (void)co_await removal;
+    int status = co_await keychain.add(withGroup);
     if (status != KeychainStatus::success && isRetryableStatus(status)) {
-        status = m_keychain.add(writeQuery(key, data, false));
+        status = co_await keychain.add(withoutGroup);
     }
     if (status != KeychainStatus::success) {
-        return std::unexpected(AuthError::keychainError(QStringLiteral("Failed to save token: %1").arg(status)));
+        co_return std::unexpected(AuthError::keychainError(QStringLiteral("Failed to save token: %1").arg(status)));
     }
-    return {};
+    co_return {};
 }
 
-std::expected<std::optional<QByteArray>, AuthError> SharedAuthKeychain::retrieve(const QString &key)
+QCoro::Task<std::expected<KeychainLookup, AuthError>>
+SharedAuthKeychain::retrieveFrom(Keychain &keychain, QVariantMap withGroup, QVariantMap withoutGroup)
 {
-    KeychainReadResult result = m_keychain.copyMatching(readQuery(key, true));
+    KeychainReadResult result = co_await keychain.copyMatching(withGroup);
     if (result.status != KeychainStatus::success && isRetryableStatus(result.status)) {
-        result = m_keychain.copyMatching(readQuery(key, false));
+        result = co_await keychain.copyMatching(withoutGroup);
     }
     if (result.status == KeychainStatus::itemNotFound) {
-        return std::optional<QByteArray>();
+        co_return KeychainLookup {};
     }
     if (result.status != KeychainStatus::success) {
-        return std::unexpected(AuthError::keychainError(QStringLiteral("Token not found: %1").arg(result.status)));
+        co_return std::unexpected(AuthError::keychainError(QStringLiteral("Token not found: %1").arg(result.status)));
     }
     if (!result.data) {
-        return std::unexpected(AuthError::keychainError(QStringLiteral("Invalid token data")));
+        co_return std::unexpected(AuthError::keychainError(QStringLiteral("Invalid token data")));
     }
-    return result.data;
+    co_return KeychainLookup { result.data };
 }
 
-std::expected<void, AuthError> SharedAuthKeychain::remove(const QString &key)
+QCoro::Task<std::expected<void, AuthError>> SharedAuthKeychain::removeFrom(Keychain &keychain, QVariantMap withGroup,
+                                                                           QVariantMap withoutGroup)
 {
-    int status = m_keychain.remove(deleteQuery(key, true));
+    int status = co_await keychain.remove(withGroup);
     if (status != KeychainStatus::success && status != KeychainStatus::itemNotFound && isRetryableStatus(status)) {
-        status = m_keychain.remove(deleteQuery(key, false));
+        status = co_await keychain.remove(withoutGroup);
     }
     if (status != KeychainStatus::success && status != KeychainStatus::itemNotFound) {
-        return std::unexpected(AuthError::keychainError(QStringLiteral("Failed to delete token: %1").arg(status)));
+        co_return std::unexpected(AuthError::keychainError(QStringLiteral("Failed to delete token: %1").arg(status)));
     }
-    return {};
+    co_return {};
 }
 
 QVariantMap SharedAuthKeychain::baseQuery(const QString &key, bool includeAccessGroup) const

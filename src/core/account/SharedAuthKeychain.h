@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <QCoro/QCoroTask>
+
 #include <expected>
 #include <optional>
 
@@ -13,8 +15,16 @@ namespace kavel {
 
 class Keychain;
 
+// What a look-up found: the item's bytes, or nothing when there is no such item. (A struct rather
+// than an optional: g++ 12 cannot compare a coroutine handle whose result holds an optional QByteArray.)
+struct KeychainLookup
+{
+    std::optional<QByteArray> data;
+};
+
 // Generic-password items under a shared access group, falling back to the application's own
-// keychain space when the group is out of reach.
+// keychain space when the group is out of reach. An operation keeps what it needs, so it may
+// outlive this object (the keychain itself lives for the process).
 class SharedAuthKeychain
 {
 public:
@@ -24,11 +34,11 @@ public:
     static bool isRetryableStatus(int status);
 
     // Replaces the value under the key.
-    std::expected<void, AuthError> store(const QByteArray &data, const QString &key);
+    QCoro::Task<std::expected<void, AuthError>> store(const QByteArray &data, const QString &key) const;
     // The value under the key, or nothing when there is no such item.
-    std::expected<std::optional<QByteArray>, AuthError> retrieve(const QString &key);
+    QCoro::Task<std::expected<KeychainLookup, AuthError>> retrieve(const QString &key) const;
     // Deleting a missing item succeeds.
-    std::expected<void, AuthError> remove(const QString &key);
+    QCoro::Task<std::expected<void, AuthError>> remove(const QString &key) const;
 
     QVariantMap writeQuery(const QString &key, const QByteArray &value, bool includeAccessGroup) const;
     QVariantMap readQuery(const QString &key, bool includeAccessGroup) const;
@@ -39,6 +49,13 @@ public:
 
 private:
     QVariantMap baseQuery(const QString &key, bool includeAccessGroup) const;
+    static QCoro::Task<std::expected<void, AuthError>> storeIn(Keychain &keychain, QVariantMap withGroup,
+                                                               QVariantMap withoutGroup, QVariantMap removeWithGroup,
+                                                               QVariantMap removeWithoutGroup);
+    static QCoro::Task<std::expected<KeychainLookup, AuthError>> retrieveFrom(Keychain &keychain, QVariantMap withGroup,
+                                                                              QVariantMap withoutGroup);
+    static QCoro::Task<std::expected<void, AuthError>> removeFrom(Keychain &keychain, QVariantMap withGroup,
+                                                                  QVariantMap withoutGroup);
 
     Keychain &m_keychain;
     QString m_service;

@@ -12,15 +12,15 @@ public:
         : m_keychain(std::move(keychain))
     { }
 
-    std::expected<void, AuthError> store(const QString &key, const QByteArray &value)
+    QCoro::Task<std::expected<void, AuthError>> store(const QString &key, const QByteArray &value) const
     {
         return m_keychain.store(value, key);
     }
-    std::expected<std::optional<QByteArray>, AuthError> retrieve(const QString &key)
+    QCoro::Task<std::expected<KeychainLookup, AuthError>> retrieve(const QString &key) const
     {
         return m_keychain.retrieve(key);
     }
-    std::expected<void, AuthError> remove(const QString &key) { return m_keychain.remove(key); }
+    QCoro::Task<std::expected<void, AuthError>> remove(const QString &key) const { return m_keychain.remove(key); }
 
 private:
     SharedAuthKeychain m_keychain;

@@ -55,10 +55,18 @@ SupabaseAuthClient::SupabaseAuthClient(QUrl projectURL, QString anonKey, SharedA
     , m_storage(std::move(storage))
     , m_transport(transport)
     , m_scheduler(scheduler)
+{ }
+
+QCoro::Task<> SupabaseAuthClient::loadStoredSession()
 {
-    if (const auto stored = m_storage.retrieve(sessionStorageKey); stored && *stored) {
-        m_session = decodeSession(**stored, m_scheduler.now());
+    const int changesBefore = m_sessionChanges;
+    const QString key(sessionStorageKey);
+    const auto stored = co_await m_storage.retrieve(key);
+    // A sign-in or sign-out while the keychain answered knows better than what it held before.
+    if (m_retired || m_sessionChanges != changesBefore || !stored || !stored->data) {
+        co_return;
     }
+    m_session = decodeSession(*stored->data, m_scheduler.now());
 }
 
 QByteArray SupabaseAuthClient::encodeSession(const HostedSession &session)
@@ -139,28 +147,33 @@ SupabaseAuthClient::post(QString pathAndQuery, QByteArray body, std::optional<QS
     co_return *result;
 }
 
-std::expected<HostedSession, HostedAuthFailure> SupabaseAuthClient::keep(const HttpResponse &response)
+QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> SupabaseAuthClient::keep(HttpResponse response)
 {
     auto session = decodeSession(response.body, m_scheduler.now());
     if (!session) {
-        return std::unexpected(failure(HostedAuthFailure::Kind::invalidResponse,
-                                       QStringLiteral("The hosted auth service answered without a session")));
+        co_return std::unexpected(failure(HostedAuthFailure::Kind::invalidResponse,
+                                          QStringLiteral("The hosted auth service answered without a session")));
     }
     if (m_retired) {
         // Signed out meanwhile: the answer must not bring the session back.
-        return *session;
+        co_return HostedSession(*session);
     }
     m_session = session;
-    if (auto stored = m_storage.store(sessionStorageKey, encodeSession(*session)); !stored) {
-        return std::unexpected(failure(HostedAuthFailure::Kind::storage, stored.error().errorDescription()));
+    ++m_sessionChanges;
+    const QString key(sessionStorageKey);
+    const QByteArray encoded = encodeSession(*session);
+    if (auto stored = co_await m_storage.store(key, encoded); !stored) {
+        co_return std::unexpected(failure(HostedAuthFailure::Kind::storage, stored.error().errorDescription()));
     }
-    return *session;
+    co_return HostedSession(*session);
 }
 
 void SupabaseAuthClient::forget()
 {
     m_session.reset();
-    (void)m_storage.remove(sessionStorageKey);
+    ++m_sessionChanges;
+    // Not awaited: the keychain runs its operations in order, so a later store lands after it.
+    (void)m_storage.remove(QString(sessionStorageKey));
 }
 
 void SupabaseAuthClient::retire()
@@ -187,7 +200,7 @@ SupabaseAuthClient::signInWithIdToken(QString provider, QString idToken, std::op
     if (response->status >= 300) {
         co_return std::unexpected(failure(HostedAuthFailure::Kind::rejected, serviceMessage(response->body)));
     }
-    auto session = keep(*response);
+    auto session = co_await keep(*response);
     if (!session && session.error().kind == HostedAuthFailure::Kind::storage) {
         // A sign-in that cannot be kept has not happened; a refresh keeps its session in memory instead.
         m_session.reset();
@@ -199,7 +212,7 @@ QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> SupabaseAuthClient:
 {
     // One refresh at a time: a refresh token is single-use, so a second refresh with it would fail.
     while (m_refreshing) {
-        co_await RefreshWait { this };
+        co_await m_refreshWaiters.wait();
     }
     if (!m_session) {
         co_return std::unexpected(failure(HostedAuthFailure::Kind::noSession, QStringLiteral("Missing session")));
@@ -212,10 +225,7 @@ QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> SupabaseAuthClient:
     auto result = co_await refresh(*m_session);
     m_refreshing = false;
     // The waiters look again and find the refreshed session, or none.
-    const QList<std::coroutine_handle<>> waiters = std::exchange(m_refreshWaiters, {});
-    for (std::coroutine_handle<> waiter : waiters) {
-        waiter.resume();
-    }
+    m_refreshWaiters.resumeAll();
     co_return result;
 }
 
@@ -236,7 +246,7 @@ QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> SupabaseAuthClient:
         co_return std::unexpected(failure(HostedAuthFailure::Kind::rejected,
                                           QStringLiteral("Invalid refresh token: ") + serviceMessage(response->body)));
     }
-    co_return keep(*response);
+    co_return co_await keep(*response);
 }
 
 QCoro::Task<std::expected<void, HostedAuthFailure>> SupabaseAuthClient::signOut()

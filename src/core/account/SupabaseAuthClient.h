@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/account/SharedAuthLocalStorage.h"
+#include "core/account/WaitingCoroutines.h"
 #include "core/ports/HostedAuthClient.h"
 
 #include <QList>
 #include <QUrl>
 
 #include <chrono>
-#include <coroutine>
 
 namespace kavel {
 
@@ -15,7 +15,7 @@ class HttpTransport;
 class Scheduler;
 
 // The hosted authentication service's REST endpoints over HttpTransport. The session is kept as
-// JSON under sessionStorageKey and read back on creation, so a later process finds it.
+// JSON under sessionStorageKey and read back by loadStoredSession(), so a later process finds it.
 class SupabaseAuthClient : public HostedAuthClient
 {
 public:
@@ -28,6 +28,7 @@ public:
 
     QCoro::Task<std::expected<HostedSession, HostedAuthFailure>>
     signInWithIdToken(QString provider, QString idToken, std::optional<QString> nonce) override;
+    QCoro::Task<> loadStoredSession() override;
     std::optional<HostedSession> currentSession() const override { return m_session; }
     QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> validSession() override;
     QCoro::Task<std::expected<void, HostedAuthFailure>> signOut() override;
@@ -38,19 +39,10 @@ public:
     static std::optional<HostedSession> decodeSession(const QByteArray &json, const QDateTime &now);
 
 private:
-    // Suspends a caller until the refresh in flight has ended.
-    struct RefreshWait
-    {
-        SupabaseAuthClient *client;
-        bool await_ready() const noexcept { return !client->m_refreshing; }
-        void await_suspend(std::coroutine_handle<> handle) { client->m_refreshWaiters.append(handle); }
-        void await_resume() const noexcept { }
-    };
-
     QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> refresh(HostedSession session);
     QCoro::Task<std::expected<HttpResponse, HostedAuthFailure>> post(QString pathAndQuery, QByteArray body,
                                                                      std::optional<QString> accessToken);
-    std::expected<HostedSession, HostedAuthFailure> keep(const HttpResponse &response);
+    QCoro::Task<std::expected<HostedSession, HostedAuthFailure>> keep(HttpResponse response);
     void forget();
 
     QUrl m_projectURL;
@@ -61,7 +53,9 @@ private:
     std::optional<HostedSession> m_session;
     bool m_refreshing = false;
     bool m_retired = false;
-    QList<std::coroutine_handle<>> m_refreshWaiters;
+    // Counts the sessions kept and forgotten, so a stored one read meanwhile is known to be stale.
+    int m_sessionChanges = 0;
+    WaitingCoroutines m_refreshWaiters;
 };
 
 } // namespace kavel

@@ -44,6 +44,14 @@ std::optional<ExternalAuthProvider> SupabaseProviderSessionManager::resolveProvi
     return std::nullopt;
 }
 
+QCoro::Task<> SupabaseProviderSessionManager::loadStoredSession()
+{
+    const std::shared_ptr<HostedAuthClient> client = m_client;
+    if (client) {
+        co_await client->loadStoredSession();
+    }
+}
+
 std::optional<HostedSession> SupabaseProviderSessionManager::currentSession() const
 {
     if (!m_client) {
@@ -125,6 +133,7 @@ void SupabaseProviderSessionManager::clearLocalSession()
     if (m_client) {
         m_client->retire();
     }
+    // Not awaited: the keychain runs its operations in order, so a later store lands after it.
     (void)m_keychain.remove(QString(SupabaseAuthClient::sessionStorageKey));
     m_client = makeClient(m_configuration, m_keychain, m_transport, m_scheduler);
 }

@@ -33,6 +33,7 @@ public:
     // The provider named by the application metadata, else by the first known identity.
     static std::optional<ExternalAuthProvider> resolveProvider(const HostedSession &session);
 
+    QCoro::Task<> loadStoredSession() override;
     std::optional<QString> currentAccessToken() const override;
     std::optional<ExternalAuthProvider> currentProvider() const override;
     bool hasSession() const override;

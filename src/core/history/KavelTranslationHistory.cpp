@@ -3,6 +3,7 @@
 #include "core/app/NotificationCenter.h"
 #include "core/app/NotificationNames.h"
 #include "core/app/PlatformServices.h"
+#include "core/history/HistoryDocument.h"
 #include "core/ports/PreferenceStore.h"
 #include "core/ports/Scheduler.h"
 #include "core/settings/KavelSettings.h"
@@ -44,21 +45,22 @@ QList<Translation> KavelTranslationHistory::getHistory()
     return m_cachedHistory.value_or(QList<Translation>());
 }
 
-std::optional<QList<Translation>> KavelTranslationHistory::readStoredHistoryUnsafe() const
+std::optional<QList<Translation>> KavelTranslationHistory::readStoredHistoryUnsafe()
 {
     const auto stored = m_userDefaults.data(SettingsKeys::translationHistory);
     if (!stored) {
         return std::nullopt;
     }
-    auto decoded = Translation::decodeList(*stored);
+    auto decoded = HistoryDocument::decode(*stored);
     if (!decoded) {
         return std::nullopt;
     }
-    std::stable_sort(decoded->begin(), decoded->end());
-    return *decoded;
+    std::stable_sort(decoded->records.begin(), decoded->records.end());
+    m_unreadableRecords = std::move(decoded->unreadableRecords);
+    return std::move(decoded->records);
 }
 
-QList<Translation> KavelTranslationHistory::loadHistoryUnsafe() const
+QList<Translation> KavelTranslationHistory::loadHistoryUnsafe()
 {
     return readStoredHistoryUnsafe().value_or(QList<Translation>());
 }
@@ -112,6 +114,7 @@ void KavelTranslationHistory::clearHistory()
 {
     const QMutexLocker locker(&m_lock);
     m_cachedHistory = QList<Translation>();
+    m_unreadableRecords.clear();
     queueWriteUnsafe(true);
     postChangeNotification();
 }
@@ -134,18 +137,18 @@ void KavelTranslationHistory::flush()
 // starts, so the last write holds the last change.
 void KavelTranslationHistory::writeCurrentState()
 {
-    QList<Translation> history;
+    HistoryDocument document;
     bool cleared = false;
     {
         const QMutexLocker locker(&m_lock);
         m_writeQueued = false;
-        history = m_cachedHistory.value_or(QList<Translation>());
+        document = { m_cachedHistory.value_or(QList<Translation>()), m_unreadableRecords };
         cleared = m_documentCleared;
     }
     if (cleared) {
         m_userDefaults.remove(SettingsKeys::translationHistory);
     } else {
-        m_userDefaults.setData(SettingsKeys::translationHistory, Translation::encodeList(history));
+        m_userDefaults.setData(SettingsKeys::translationHistory, document.encode());
     }
 }
 

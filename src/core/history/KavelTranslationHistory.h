@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QThreadPool>
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 
 namespace kavel {
@@ -33,8 +35,8 @@ public:
     // The process's history over the standard preferences.
     static KavelTranslationHistory &shared();
 
-    // Empty while the stored document is missing or unreadable; an unreadable one stays in place
-    // until the next change replaces it.
+    // The records that can be read. Those that cannot are kept as stored and written back with every
+    // change; a document that is not a list at all reads as empty and stays until the next change.
     QList<Translation> getHistory();
     // Puts the record first, dropping any earlier one of the same text (ignoring case) in the same
     // direction. Does nothing while recording is switched off.
@@ -50,9 +52,9 @@ public:
     void flush();
 
 private:
-    // Absent when nothing is stored or the document cannot be read.
-    std::optional<QList<Translation>> readStoredHistoryUnsafe() const;
-    QList<Translation> loadHistoryUnsafe() const;
+    // Absent when nothing is stored or the document is not a list. Keeps the unreadable records.
+    std::optional<QList<Translation>> readStoredHistoryUnsafe();
+    QList<Translation> loadHistoryUnsafe();
     // Queues a write of the current state, or the document's deletion; changes made before it
     // runs share it.
     void queueWriteUnsafe(bool deleteDocument);
@@ -64,6 +66,8 @@ private:
     Scheduler &m_scheduler;
     NotificationCenter &m_notifications;
     std::optional<QList<Translation>> m_cachedHistory;
+    // Stored records this version cannot read, written back unchanged.
+    QList<nlohmann::ordered_json> m_unreadableRecords;
     // Cleared: the stored document is to be deleted rather than written.
     bool m_documentCleared = false;
     bool m_writeQueued = false;

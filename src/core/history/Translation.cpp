@@ -1,5 +1,7 @@
 #include "core/history/Translation.h"
 
+#include "core/history/HistoryDocument.h"
+
 namespace kavel {
 
 namespace {
@@ -240,12 +242,7 @@ std::expected<Translation, QString> Translation::fromJson(const nlohmann::json &
 
 QByteArray Translation::encodeList(const QList<Translation> &records)
 {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const Translation &record : records) {
-        array.push_back(record.toJson());
-    }
-    // Replace rather than throw should a text hold something that is not UTF-8.
-    return QByteArray::fromStdString(array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return HistoryDocument { records, {} }.encode();
 }
 
 std::expected<QList<Translation>, QString> Translation::decodeList(const QByteArray &document)

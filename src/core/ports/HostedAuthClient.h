@@ -55,6 +55,8 @@ public:
     // Signs in with a provider's identity token ("google", "apple") and an optional nonce; keeps the session.
     virtual QCoro::Task<std::expected<HostedSession, HostedAuthFailure>>
     signInWithIdToken(QString provider, QString idToken, std::optional<QString> nonce) = 0;
+    // Reads the session an earlier process kept; until it has, there is no current session.
+    virtual QCoro::Task<> loadStoredSession() { co_return; }
     // The session held locally, without network.
     virtual std::optional<HostedSession> currentSession() const = 0;
     // The stored session, refreshed first when its access token has expired or nearly so.

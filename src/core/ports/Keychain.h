@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace kavel {
@@ -42,15 +44,17 @@ struct KeychainReadResult
 };
 
 // Generic-password items addressed by attribute queries (see KeychainAttribute). A query without
-// an access group matches items of any group the application can reach.
+// an access group matches items of any group the application can reach. The keychain may wait on
+// its user (a locked keyring), so every operation completes later, on the caller's thread, and
+// operations complete in the order they were started.
 class Keychain
 {
 public:
     virtual ~Keychain() = default;
 
-    virtual int add(const QVariantMap &attributes) = 0;
-    virtual KeychainReadResult copyMatching(const QVariantMap &query) = 0;
-    virtual int remove(const QVariantMap &query) = 0;
+    virtual QCoro::Task<int> add(QVariantMap attributes) = 0;
+    virtual QCoro::Task<KeychainReadResult> copyMatching(QVariantMap query) = 0;
+    virtual QCoro::Task<int> remove(QVariantMap query) = 0;
 };
 
 } // namespace kavel

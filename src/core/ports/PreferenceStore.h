@@ -35,6 +35,10 @@ public:
     virtual void setData(const QString &key, const QByteArray &value) = 0;
     virtual void remove(const QString &key) = 0;
 
+    // True when what is stored could not be read in full (a damaged file). Upkeep that the user
+    // did not ask for leaves such a store alone, so the unreadable part is not written over.
+    virtual bool isDamaged() const { return false; }
+
 Q_SIGNALS:
     // A value was written or removed through this store.
     void changed(const QString &key);

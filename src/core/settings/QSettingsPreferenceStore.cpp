@@ -1,5 +1,8 @@
 #include "core/settings/QSettingsPreferenceStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace kavel {
@@ -12,12 +15,29 @@ QString configPath(const QString &fileName)
         + fileName;
 }
 
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFile::ExeOwner;
+constexpr QFile::Permissions kGroupAndOthers
+    = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+void restrictTo(const QFileInfo &info, QFile::Permissions permissions)
+{
+    if (info.permissions() & kGroupAndOthers) {
+        QFile::setPermissions(info.filePath(), permissions);
+    }
+}
+
 } // namespace
 
 QSettingsPreferenceStore::QSettingsPreferenceStore(const QString &filePath, QObject *parent)
     : PreferenceStore(parent)
     , m_settings(filePath, QSettings::IniFormat)
 { }
+
+QString QSettingsPreferenceStore::folderPath()
+{
+    return QFileInfo(configPath(QString())).absolutePath();
+}
 
 QString QSettingsPreferenceStore::standardDomainPath()
 {
@@ -114,10 +134,23 @@ void QSettingsPreferenceStore::setData(const QString &key, const QByteArray &val
     write(key, value);
 }
 
+bool QSettingsPreferenceStore::isDamaged() const
+{
+    const QMutexLocker lock(&m_mutex);
+    // Sections are parsed when first read; a format error shows only once every one has been.
+    (void)m_settings.allKeys();
+    return m_settings.status() == QSettings::FormatError;
+}
+
 void QSettingsPreferenceStore::remove(const QString &key)
 {
     {
         const QMutexLocker lock(&m_mutex);
+        // Nothing to remove: a damaged file must not be rewritten for it.
+        if (!m_settings.contains(key)) {
+            return;
+        }
+        keepPrivateUnsafe();
         m_settings.remove(key);
         m_settings.sync();
     }
@@ -128,10 +161,39 @@ void QSettingsPreferenceStore::write(const QString &key, const QVariant &value)
 {
     {
         const QMutexLocker lock(&m_mutex);
+        keepPrivateUnsafe();
         m_settings.setValue(key, value);
         m_settings.sync();
     }
     Q_EMIT changed(key);
+}
+
+void QSettingsPreferenceStore::makePrivateFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (!folder.exists()) {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, kOwnerOnlyFolder);
+    } else if (folder.isDir()) {
+        restrictTo(folder, kOwnerOnlyFolder);
+    }
+}
+
+void QSettingsPreferenceStore::keepPrivateUnsafe()
+{
+    if (m_keptPrivate) {
+        return;
+    }
+    m_keptPrivate = true;
+    const QFileInfo file(m_settings.fileName());
+    makePrivateFolder(file.absolutePath());
+    if (!file.exists()) {
+        // The atomic save that follows keeps the permissions of the file it replaces.
+        QFile created(file.filePath());
+        (void)created.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile);
+    } else if (file.isFile()) {
+        restrictTo(file, kOwnerOnlyFile);
+    }
 }
 
 } // namespace kavel

@@ -114,6 +114,28 @@ bool DBusSingleInstance::handOver(const QStringList &arguments)
     return answered;
 }
 
+DBusSingleInstance::Launch DBusSingleInstance::establish(const QStringList &arguments)
+{
+    // A second round only when the running instance ended between the claim and the hand-over.
+    for (int round = 0; round < 2; ++round) {
+        if (claim()) {
+            return Launch::instance;
+        }
+        if (handOver(arguments)) {
+            return Launch::handedOver;
+        }
+        const auto owner = QDBusConnection::sessionBus().interface()->servicePid(m_applicationId);
+        if (owner.isValid()) {
+            m_logger.error(QStringLiteral("[DBusSingleInstance] Kavel is already running (process %1) but does not "
+                                          "answer; not starting a second one")
+                               .arg(owner.value()));
+            return Launch::blocked;
+        }
+    }
+    m_logger.error(QStringLiteral("[DBusSingleInstance] Could not take over from the ending instance; not starting"));
+    return Launch::blocked;
+}
+
 QList<QUrl> DBusSingleInstance::urlsIn(const QStringList &arguments)
 {
     QList<QUrl> urls;

@@ -17,6 +17,10 @@ class DBusSingleInstance : public QObject
     Q_OBJECT
 
 public:
+    enum class Launch { instance, handedOver, blocked };
+    // EX_TEMPFAIL: a later start may work once the running instance answers or ends.
+    static constexpr int alreadyRunningStatus = 75;
+
     DBusSingleInstance(Logger &logger, QString applicationId, QObject *parent = nullptr);
     ~DBusSingleInstance() override;
 
@@ -26,6 +30,10 @@ public:
     // Gives the running instance the URLs among the arguments, or asks it to come forward when
     // there are none; true when it answered.
     bool handOver(const QStringList &arguments);
+
+    // Claims the name, or hands this launch to the running instance. Blocked when that instance
+    // holds the name but does not answer (hung or stopped): a second one must not run beside it.
+    Launch establish(const QStringList &arguments);
 
     // The URLs among process arguments (the first argument, the program, is skipped).
     static QList<QUrl> urlsIn(const QStringList &arguments);

@@ -99,12 +99,37 @@ LibsecretKeychain::LibsecretKeychain(Logger &logger, const QString &schemaName, 
     const bool running = bus.isConnected() && bus.interface()->isServiceRegistered(kSecretsService);
     const bool activatable
         = bus.isConnected() && bus.interface()->activatableServiceNames().value().contains(kSecretsService);
+    m_worker.setMaxThreadCount(1);
     m_logger.log(running           ? QStringLiteral("[LibsecretKeychain] Available")
                      : activatable ? QStringLiteral("[LibsecretKeychain] Available when the Secret Service starts")
                                    : QStringLiteral("[LibsecretKeychain] Unavailable: no Secret Service"));
 }
 
-LibsecretKeychain::~LibsecretKeychain() = default;
+LibsecretKeychain::~LibsecretKeychain()
+{
+    // Calls not yet started are dropped; one in progress ends within its time-out.
+    m_worker.clear();
+    m_worker.waitForDone();
+}
+
+QCoro::Task<int> LibsecretKeychain::add(QVariantMap attributes)
+{
+    // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+    OnWorker<int> call { this, [this, attributes] { return addNow(attributes); } };
+    co_return co_await call;
+}
+
+QCoro::Task<KeychainReadResult> LibsecretKeychain::copyMatching(QVariantMap query)
+{
+    OnWorker<KeychainReadResult> call { this, [this, query] { return copyMatchingNow(query); } };
+    co_return co_await call;
+}
+
+QCoro::Task<int> LibsecretKeychain::remove(QVariantMap query)
+{
+    OnWorker<int> call { this, [this, query] { return removeNow(query); } };
+    co_return co_await call;
+}
 
 int LibsecretKeychain::failed(const char *operation, const QString &message)
 {
@@ -112,14 +137,14 @@ int LibsecretKeychain::failed(const char *operation, const QString &message)
     return KeychainStatus::notAvailable;
 }
 
-int LibsecretKeychain::add(const QVariantMap &attributes)
+int LibsecretKeychain::addNow(const QVariantMap &attributes)
 {
     const Attributes table(attributes);
     const QByteArray data = attributes.value(QStringLiteral("data")).toByteArray();
     if (!attributes.contains(QStringLiteral("service")) || !attributes.contains(QStringLiteral("account"))) {
         return KeychainStatus::invalidParameter;
     }
-    const KeychainReadResult existing = copyMatching(attributes);
+    const KeychainReadResult existing = copyMatchingNow(attributes);
     if (existing.status == KeychainStatus::success) {
         return KeychainStatus::duplicateItem;
     }
@@ -145,7 +170,7 @@ int LibsecretKeychain::add(const QVariantMap &attributes)
     return stored ? KeychainStatus::success : failed("add", QStringLiteral("not stored"));
 }
 
-KeychainReadResult LibsecretKeychain::copyMatching(const QVariantMap &query)
+KeychainReadResult LibsecretKeychain::copyMatchingNow(const QVariantMap &query)
 {
     const Attributes table(query);
     if (table.isEmpty()) {
@@ -168,7 +193,7 @@ KeychainReadResult LibsecretKeychain::copyMatching(const QVariantMap &query)
     return result;
 }
 
-int LibsecretKeychain::remove(const QVariantMap &query)
+int LibsecretKeychain::removeNow(const QVariantMap &query)
 {
     const Attributes table(query);
     if (table.isEmpty()) {

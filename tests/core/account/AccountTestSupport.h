@@ -39,5 +39,22 @@ inline std::shared_ptr<bool> start(QCoro::Task<> task)
     return done;
 }
 
+// The result of a task that finishes without waiting, as one on the in-memory fakes does.
+template<typename T> T completed(QCoro::Task<T> task)
+{
+    auto result = start(std::move(task));
+    if (!result->has_value()) {
+        qFatal("The task waits for something; use start() and drive the fakes instead");
+    }
+    return std::move(**result);
+}
+
+inline void completed(QCoro::Task<> task)
+{
+    if (!*start(std::move(task))) {
+        qFatal("The task waits for something; use start() and drive the fakes instead");
+    }
+}
+
 } // namespace testing
 } // namespace kavel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountTestSupport.h"
 #include "ScriptedAuthServer.h"
 
 #include "FakeHttpTransport.h"
@@ -51,7 +52,7 @@ struct AuthServiceFixture
 
     explicit AuthServiceFixture(bool configured = true) { build(configured); }
 
-    void build(bool configured = true)
+    void build(bool configured = true, bool loadStoredSession = true)
     {
         service.reset();
         SupabaseExternalAuthConfiguration configuration;
@@ -66,6 +67,10 @@ struct AuthServiceFixture
                                    QString(AuthKeychainIdentifiers::accessGroup)),
                 transport, scheduler),
             logger });
+        if (loadStoredSession) {
+            // What a start does first; the in-memory keychain answers at once.
+            completed(service->loadStoredSession());
+        }
     }
 
     // A hosted session left by an earlier process, then a fresh service that finds it.

@@ -121,6 +121,34 @@ private Q_SLOTS:
         QCOMPARE(f.service->authToken(), std::nullopt);
     }
 
+    // A locked keyring answers late: a start goes on meanwhile, and every caller that needs the
+    // stored session waits for it rather than finding none.
+    void callersWaitForALateKeychain()
+    {
+        AuthServiceFixture f;
+        f.keychain.items.append({ QString(AuthKeychainIdentifiers::service), legacyAccount,
+                                  QString(AuthKeychainIdentifiers::accessGroup), "legacy-token" });
+        f.keychain.holdAnswers = true;
+        f.keychain.calls.clear();
+        f.build(true, false);
+        QCOMPARE(f.service->authToken(), std::nullopt);
+
+        f.server.on(me, 200, meBody);
+        auto restored = start(f.service->restoreSession());
+        auto token = start(f.service->validBearerToken());
+        QVERIFY(!restored->has_value());
+        QVERIFY(!token->has_value());
+        QVERIFY(f.transport.requests.isEmpty());
+
+        // The hosted session's item, then the legacy item.
+        f.keychain.releaseHeldAnswers();
+        QVERIFY(!restored->has_value());
+        f.keychain.releaseHeldAnswers();
+        QCOMPARE(token->value(), QStringLiteral("legacy-token"));
+        QCOMPARE(restored->value()->username, QStringLiteral("gina"));
+        QCOMPARE(f.keychain.calls.size(), 2);
+    }
+
     void hostedSessionTokenComesFirst()
     {
         AuthServiceFixture f;

@@ -74,6 +74,14 @@ private Q_SLOTS:
         QVERIFY(!f.manager->isAuthenticated());
         QCOMPARE(f.manager->authProvider(), ExternalAuthProvider::google);
         QVERIFY(!f.sharedGroup.contains(skipKey));
+
+        // A damaged suite is not written for it.
+        f.sharedGroup.setBoolean(skipKey, true);
+        f.sharedGroup.damaged = true;
+        const int writes = f.sharedGroup.writeCount();
+        f.rebuildManager();
+        QVERIFY(f.sharedGroup.contains(skipKey));
+        QCOMPARE(f.sharedGroup.writeCount(), writes);
     }
 
     void overlappingRestoresRunOnce()

@@ -45,19 +45,19 @@ private Q_SLOTS:
     {
         FakeKeychain keychain;
         SharedAuthKeychain shared(keychain, service, group);
-        QVERIFY(shared.store("first", key).has_value());
-        QVERIFY(shared.store("second", key).has_value());
+        QVERIFY(completed(shared.store("first", key)).has_value());
+        QVERIFY(completed(shared.store("second", key)).has_value());
         QCOMPARE(keychain.items.size(), 1);
         QCOMPARE(keychain.items.first().accessGroup, group);
-        QCOMPARE(shared.retrieve(key).value(), std::optional<QByteArray>("second"));
+        QCOMPARE(completed(shared.retrieve(key)).value().data, std::optional<QByteArray>("second"));
     }
 
     void missingItemIsNothingAndRemovingItSucceeds()
     {
         FakeKeychain keychain;
         SharedAuthKeychain shared(keychain, service, group);
-        QCOMPARE(shared.retrieve(key).value(), std::optional<QByteArray>());
-        QVERIFY(shared.remove(key).has_value());
+        QCOMPARE(completed(shared.retrieve(key)).value().data, std::optional<QByteArray>());
+        QVERIFY(completed(shared.remove(key)).has_value());
     }
 
     // A keychain that cannot reach the shared group keeps the item in the application's own space.
@@ -75,17 +75,17 @@ private Q_SLOTS:
         keychain.accessGroupStatus = status;
         SharedAuthKeychain shared(keychain, service, group);
 
-        QVERIFY(shared.store("value", key).has_value());
+        QVERIFY(completed(shared.store("value", key)).has_value());
         QCOMPARE(keychain.items.size(), 1);
         QCOMPARE(keychain.items.first().accessGroup, FakeKeychain::ownGroup);
 
         keychain.calls.clear();
-        QCOMPARE(shared.retrieve(key).value(), std::optional<QByteArray>("value"));
+        QCOMPARE(completed(shared.retrieve(key)).value().data, std::optional<QByteArray>("value"));
         QCOMPARE(keychain.calls.size(), 2);
         QVERIFY(keychain.calls.at(0).query.contains(KeychainAttribute::accessGroup));
         QVERIFY(!keychain.calls.at(1).query.contains(KeychainAttribute::accessGroup));
 
-        QVERIFY(shared.remove(key).has_value());
+        QVERIFY(completed(shared.remove(key)).has_value());
         QVERIFY(keychain.items.isEmpty());
     }
 
@@ -95,19 +95,21 @@ private Q_SLOTS:
         SharedAuthKeychain shared(keychain, service, group);
 
         keychain.queuedStatuses = { KeychainStatus::success, KeychainStatus::notAvailable };
-        QCOMPARE(shared.store("v", key).error(),
+        QCOMPARE(completed(shared.store("v", key)).error(),
                  AuthError::keychainError(QStringLiteral("Failed to save token: -25291")));
 
         keychain.queuedStatuses = { KeychainStatus::notAvailable };
-        QCOMPARE(shared.retrieve(key).error(), AuthError::keychainError(QStringLiteral("Token not found: -25291")));
+        QCOMPARE(completed(shared.retrieve(key)).error(),
+                 AuthError::keychainError(QStringLiteral("Token not found: -25291")));
 
         keychain.queuedStatuses = { KeychainStatus::notAvailable };
-        QCOMPARE(shared.remove(key).error(),
+        QCOMPARE(completed(shared.remove(key)).error(),
                  AuthError::keychainError(QStringLiteral("Failed to delete token: -25291")));
 
         // A retry without the group that fails reports the final status.
         keychain.queuedStatuses = { KeychainStatus::missingEntitlement, KeychainStatus::notAvailable };
-        QCOMPARE(shared.retrieve(key).error(), AuthError::keychainError(QStringLiteral("Token not found: -25291")));
+        QCOMPARE(completed(shared.retrieve(key)).error(),
+                 AuthError::keychainError(QStringLiteral("Token not found: -25291")));
     }
 
     void foundItemWithoutBytesIsInvalid()
@@ -115,10 +117,14 @@ private Q_SLOTS:
         class NoDataKeychain : public FakeKeychain
         {
         public:
-            KeychainReadResult copyMatching(const QVariantMap &) override { return { KeychainStatus::success, {} }; }
+            QCoro::Task<KeychainReadResult> copyMatching(QVariantMap) override
+            {
+                co_return KeychainReadResult { KeychainStatus::success, {} };
+            }
         } keychain;
         SharedAuthKeychain shared(keychain, service, group);
-        QCOMPARE(shared.retrieve(key).error(), AuthError::keychainError(QStringLiteral("Invalid token data")));
+        QCOMPARE(completed(shared.retrieve(key)).error(),
+                 AuthError::keychainError(QStringLiteral("Invalid token data")));
     }
 };
 

@@ -49,22 +49,27 @@ struct Fixture
     FakeKeychain keychain;
     SharedAuthKeychain sharedKeychain { keychain, QStringLiteral("app.test.auth"), QStringLiteral("group.test") };
 
+    // Each has read what the keychain holds, as at a start.
     std::unique_ptr<SupabaseAuthClient> client()
     {
-        return std::make_unique<SupabaseAuthClient>(projectURL, anonKey, SharedAuthLocalStorage(sharedKeychain),
-                                                    transport, scheduler);
+        auto client = std::make_unique<SupabaseAuthClient>(projectURL, anonKey, SharedAuthLocalStorage(sharedKeychain),
+                                                           transport, scheduler);
+        completed(client->loadStoredSession());
+        return client;
     }
     SupabaseProviderSessionManager manager(std::optional<QUrl> url = projectURL, std::optional<QString> key = anonKey)
     {
-        return SupabaseProviderSessionManager({ url, key }, sharedKeychain, transport, scheduler);
+        SupabaseProviderSessionManager manager({ url, key }, sharedKeychain, transport, scheduler);
+        completed(manager.loadStoredSession());
+        return manager;
     }
     // A stored session as an earlier sign-in left it.
     void storeSession(const QByteArray &json)
     {
         auto session = SupabaseAuthClient::decodeSession(json, scheduler.now());
         QVERIFY(session);
-        QVERIFY(sharedKeychain.store(SupabaseAuthClient::encodeSession(*session),
-                                     QString(SupabaseAuthClient::sessionStorageKey)));
+        QVERIFY(completed(sharedKeychain.store(SupabaseAuthClient::encodeSession(*session),
+                                               QString(SupabaseAuthClient::sessionStorageKey))));
     }
 };
 

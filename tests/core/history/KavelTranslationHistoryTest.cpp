@@ -57,8 +57,9 @@ private Q_SLOTS:
     void recordingOffStoresNothing();
     void removingSavesAndAnnouncesEvenWithoutAMatch();
     void clearingDeletesTheStoredDocument();
-    void anUnreadableDocumentStaysUntilTheNextChange_data();
-    void anUnreadableDocumentStaysUntilTheNextChange();
+    void aDocumentThatIsNotAListStaysUntilTheNextChange();
+    void unreadableRecordsAreKeptAsStored_data();
+    void unreadableRecordsAreKeptAsStored();
     void storedHistoryIsReadNewestFirst();
     void theNotificationArrivesLaterOnTheMainThread();
     void resultsAndVerificationsBecomeRecords();
@@ -228,18 +229,9 @@ void KavelTranslationHistoryTest::clearingDeletesTheStoredDocument()
     QVERIFY(m_history->getHistory().isEmpty());
 }
 
-void KavelTranslationHistoryTest::anUnreadableDocumentStaysUntilTheNextChange_data()
+void KavelTranslationHistoryTest::aDocumentThatIsNotAListStaysUntilTheNextChange()
 {
-    QTest::addColumn<QByteArray>("document");
-    QByteArray badCategory = Translation::encodeList(numbered(3, 10));
-    badCategory.replace("\"category\":\"translation\"}]", "\"category\":\"note\"}]");
-    QTest::newRow("one record with an unknown category") << badCategory;
-    QTest::newRow("not JSON") << QByteArray("\x00\xff garbage", 10);
-}
-
-void KavelTranslationHistoryTest::anUnreadableDocumentStaysUntilTheNextChange()
-{
-    QFETCH(QByteArray, document);
+    const QByteArray document("\x00\xff garbage", 10);
     m_store->putRaw(SettingsKeys::translationHistory, document);
     QVERIFY(m_history->getHistory().isEmpty());
     QVERIFY(m_history->getHistory().isEmpty());
@@ -248,6 +240,46 @@ void KavelTranslationHistoryTest::anUnreadableDocumentStaysUntilTheNextChange()
     const Translation added = record(u"new"_s);
     m_history->addTranslation(added);
     QCOMPARE(stored(), QList<Translation>({ added }));
+}
+
+void KavelTranslationHistoryTest::unreadableRecordsAreKeptAsStored_data()
+{
+    QTest::addColumn<QByteArray>("unreadable");
+    QTest::newRow("a language added later")
+        << QByteArray(R"({"id":"5E0F5A0C-9D7B-4E0B-8C39-1F1E5B5B0A01","originalText":"hej","translatedText":"hi",)"
+                      R"("sourceLanguage":"FI","targetLanguage":"EN","timestamp":20,"category":"translation"})");
+    QTest::newRow("an unknown category") << QByteArray(
+        R"({"id":"5E0F5A0C-9D7B-4E0B-8C39-1F1E5B5B0A02","originalText":"hej","translatedText":"hi",)"
+        R"("sourceLanguage":"SV","targetLanguage":"EN","timestamp":20,"category":"note","extra":[1,2]})");
+    QTest::newRow("not an object") << QByteArray("42");
+}
+
+void KavelTranslationHistoryTest::unreadableRecordsAreKeptAsStored()
+{
+    QFETCH(QByteArray, unreadable);
+    const QList<Translation> readable = numbered(3, 10);
+    QByteArray document = Translation::encodeList(readable);
+    document.insert(1, unreadable + ',');
+    m_store->putRaw(SettingsKeys::translationHistory, document);
+
+    QCOMPARE(m_history->getHistory(), readable);
+
+    const Translation added = record(u"new"_s);
+    m_history->addTranslation(added);
+    m_history->removeTranslation(readable.last());
+    QCOMPARE(m_history->getHistory(), QList<Translation>({ added, readable[0], readable[1] }));
+    m_history->flush();
+    const QByteArray written = m_store->data(SettingsKeys::translationHistory).value();
+    QVERIFY2(written.contains(unreadable), written.constData());
+    QCOMPARE(written, Translation::encodeList({ added, readable[0], readable[1] }).chopped(1) + ',' + unreadable + ']');
+
+    // A later start reads what was written the same way.
+    KavelTranslationHistory later(*m_store, *m_settings, *m_scheduler, *m_notifications);
+    QCOMPARE(later.getHistory(), QList<Translation>({ added, readable[0], readable[1] }));
+
+    m_history->clearHistory();
+    m_history->flush();
+    QVERIFY(!m_store->contains(SettingsKeys::translationHistory));
 }
 
 void KavelTranslationHistoryTest::storedHistoryIsReadNewestFirst()

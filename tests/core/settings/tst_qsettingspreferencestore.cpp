@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,15 +71,59 @@ private Q_SLOTS:
         writeFile(path, garbage);
         {
             QSettingsPreferenceStore store(path);
+            QVERIFY(store.isDamaged());
             QCOMPARE(store.boolean(QStringLiteral("kavel_hotkey_enabled")), std::nullopt);
             QCOMPARE(store.data(QStringLiteral("kavel_verify_hotkey_config")), std::nullopt);
         }
         QCOMPARE(readFile(path), garbage);
 
         QSettingsPreferenceStore store(path);
+        // Removing what is not there is no change.
+        QSignalSpy changed(&store, &QSettingsPreferenceStore::changed);
+        store.remove(QStringLiteral("hasSkippedAuth"));
+        QCOMPARE(readFile(path), garbage);
+        QCOMPARE(changed.count(), 0);
+
         store.setString(QStringLiteral("kavel_target_language"), QStringLiteral("DE"));
         QSettingsPreferenceStore reopened(path);
         QCOMPARE(reopened.string(QStringLiteral("kavel_target_language")), QStringLiteral("DE"));
+        QVERIFY(!reopened.isDamaged());
+    }
+
+    void filesAreTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("existedLoose");
+        QTest::newRow("created") << false;
+        QTest::newRow("left loose by an earlier version") << true;
+    }
+
+    void filesAreTheUsersAlone()
+    {
+        QFETCH(bool, existedLoose);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("kavel"));
+        const QString path = folder + QStringLiteral("/kavel.conf");
+        const auto loose = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (existedLoose) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, loose | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+            writeFile(path, "[General]\nkavel_native_language=SV\n");
+            QVERIFY(QFile::setPermissions(path, loose));
+        }
+        QSettingsPreferenceStore store(path);
+        QCOMPARE(QFileInfo::exists(path), existedLoose);
+        store.setString(QStringLiteral("kavel_target_language"), QStringLiteral("DE"));
+
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(path).permissions() & (others | QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QFileInfo(folder).permissions() & (others | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QSettingsPreferenceStore reopened(path);
+        QCOMPARE(reopened.string(QStringLiteral("kavel_target_language")), QStringLiteral("DE"));
+        QCOMPARE(reopened.string(QStringLiteral("kavel_native_language")),
+                 existedLoose ? std::optional(QStringLiteral("SV")) : std::nullopt);
     }
 
     void unreadableLocationYieldsNothing()
