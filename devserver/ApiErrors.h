@@ -33,6 +33,9 @@ ApiResponse payloadTooLarge(qint64 limit);
 ApiResponse engineUnavailable(const QString &why);
 ApiResponse internalError();
 
+// The answer as HTTP/1.1 bytes; a HEAD answer carries the headers of the body it leaves out.
+QByteArray toHttp(const ApiResponse &response, bool withBody = true);
+
 } // namespace ApiErrors
 
 } // namespace kavel::devserver

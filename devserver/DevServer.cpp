@@ -17,11 +17,13 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace kavel::devserver {
 
@@ -29,6 +31,10 @@ namespace {
 
 constexpr qsizetype maxTextLength = 5000;
 constexpr std::chrono::seconds checkpointInterval { 5 };
+// A century either way keeps every date the clock can reach printable.
+constexpr double maxClockAdvanceSeconds = 100.0 * 366 * 24 * 3600;
+constexpr qint64 maxHookTimes = 1'000'000;
+constexpr qint64 maxHookDelayMs = 600'000;
 
 // The request's JSON object, or the 400 answer that names what is wrong with it.
 std::expected<nlohmann::json, ApiResponse> requestObject(const IncomingRequest &request)
@@ -77,40 +83,6 @@ QByteArray header(const QHttpServerRequest &request, QByteArrayView name)
     return {};
 }
 
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 302:
-        return "Found";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 409:
-        return "Conflict";
-    case 413:
-        return "Payload Too Large";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
-
 // Per connection: answers finished out of turn wait here for the ones before them.
 class AnswerOrder : public QObject
 {
@@ -120,24 +92,10 @@ public:
     { }
     quint64 nextToAssign = 0;
     quint64 nextToWrite = 0;
+    // A request asked to close the connection: later ones on it are neither served nor charged.
+    bool closing = false;
     QMap<quint64, std::pair<QByteArray, bool>> ready;
 };
-
-QByteArray serialize(const ApiResponse &response)
-{
-    const QByteArray body = response.body.is_null()
-        ? QByteArray()
-        : QByteArray::fromStdString(response.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-    if (!body.isEmpty()) {
-        bytes += "Content-Type: application/json\r\n";
-    }
-    for (const auto &[name, value] : response.headers) {
-        bytes += name + ": " + value + "\r\n";
-    }
-    bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    return bytes;
-}
 
 ApiResponse quotaExceeded(const UsageSummary &usage)
 {
@@ -207,7 +165,7 @@ std::expected<void, QString> DevServer::start()
     connect(checkpoints, &QTimer::timeout, this, [this] { m_store.checkpoint(); });
     checkpoints->start(checkpointInterval);
 
-    auto *tcp = new GuardedTcpServer(m_config.idleTimeoutMs, this);
+    auto *tcp = new GuardedTcpServer({ m_config.idleTimeoutMs, m_config.maxBodyBytes, m_config.maxConnections }, this);
     if (!tcp->listenWithDeepBacklog(m_config.address, m_config.port)) {
         const QString why = tcp->errorString();
         delete tcp;
@@ -265,40 +223,92 @@ bool DevServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     if (!order) {
         order = new AnswerOrder(socket);
     }
+    if (order->closing) {
+        return true;
+    }
+    order->closing = closeAfter || m_draining;
     const quint64 sequence = order->nextToAssign++;
     QPointer<QTcpSocket> guard(socket);
     QPointer<AnswerOrder> orderGuard(order);
     QElapsedTimer elapsed;
     elapsed.start();
-    const Reply reply
-        = [guard, orderGuard, sequence, closeAfter, elapsed, quiet = m_config.quiet,
-           line = QByteArray(incoming.method + ' ' + incoming.path.toUtf8())](const ApiResponse &response) {
-              if (!quiet) {
-                  // Method, path and status only: bodies and headers carry tokens and captured text.
-                  std::fprintf(stderr, "[DevServer] %s %d %.1f ms\n", line.constData(), response.status,
-                               static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
-              }
-              // The client may have gone while an engine was working.
-              if (!guard || !orderGuard || guard->state() != QAbstractSocket::ConnectedState) {
-                  return;
-              }
-              orderGuard->ready.insert(sequence, { serialize(response), closeAfter });
-              while (!orderGuard->ready.isEmpty() && orderGuard->ready.firstKey() == orderGuard->nextToWrite) {
-                  const auto [bytes, close] = orderGuard->ready.take(orderGuard->nextToWrite++);
-                  guard->write(bytes);
-                  if (close) {
-                      guard->disconnectFromHost();
-                      return;
-                  }
-              }
-          };
+    const bool withBody = incoming.method != "HEAD";
+    const bool closeAfterAnswer = order->closing;
+    // Held by every copy of the answer; the last one gone ends the request's flight.
+    auto inFlight = std::shared_ptr<void>(nullptr, [server = QPointer<DevServer>(this)](void *) {
+        if (server) {
+            server->requestLanded();
+        }
+    });
+    ++m_inFlight;
+    Reply reply;
+    reply.wanted
+        = [guard, orderGuard] { return guard && orderGuard && guard->state() == QAbstractSocket::ConnectedState; };
+    reply.send = [guard, orderGuard, sequence, closeAfterAnswer, withBody, elapsed, inFlight, quiet = m_config.quiet,
+                  line = QByteArray(incoming.method + ' ' + incoming.path.toUtf8())](const ApiResponse &response) {
+        if (!quiet) {
+            // Method, path and status only: bodies and headers carry tokens and captured text.
+            std::fprintf(stderr, "[DevServer] %s %d %.1f ms\n", line.constData(), response.status,
+                         static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
+        }
+        // The client may have gone while an engine was working.
+        if (!guard || !orderGuard || guard->state() != QAbstractSocket::ConnectedState) {
+            return;
+        }
+        orderGuard->ready.insert(sequence, { ApiErrors::toHttp(response, withBody), closeAfterAnswer });
+        while (!orderGuard->ready.isEmpty() && orderGuard->ready.firstKey() == orderGuard->nextToWrite) {
+            const auto [bytes, close] = orderGuard->ready.take(orderGuard->nextToWrite++);
+            guard->write(bytes);
+            if (close) {
+                guard->disconnectFromHost();
+                return;
+            }
+        }
+    };
+    if (m_draining) {
+        reply(ApiErrors::error(503, QStringLiteral("The server is shutting down"), QStringLiteral("shutting_down")));
+        return true;
+    }
     dispatch(incoming, reply, socket);
     return true;
 }
 
+void DevServer::drain(int timeoutMs, std::function<void()> drained)
+{
+    m_draining = true;
+    m_drained = std::move(drained);
+    // No new connections; open ones get their pending answers, then 503 for anything newer.
+    for (QTcpServer *listener : findChildren<QTcpServer *>(Qt::FindDirectChildrenOnly)) {
+        listener->close();
+    }
+    QTimer::singleShot(timeoutMs, this, [this] { finishDrain(); });
+    if (m_inFlight == 0) {
+        finishDrain();
+    }
+}
+
+void DevServer::requestLanded()
+{
+    --m_inFlight;
+    if (m_draining && m_inFlight == 0) {
+        // Let the last answer's bytes leave before the caller ends the event loop.
+        QTimer::singleShot(0, this, [this] { finishDrain(); });
+    }
+}
+
+void DevServer::finishDrain()
+{
+    if (auto drained = std::exchange(m_drained, nullptr)) {
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>()) {
+            socket->flush();
+        }
+        drained();
+    }
+}
+
 void DevServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
-    socket->write(serialize(ApiErrors::notFound()));
+    socket->write(ApiErrors::toHttp(ApiErrors::notFound()));
 }
 
 void DevServer::dispatch(const IncomingRequest &request, const Reply &reply, QTcpSocket *socket)
@@ -351,11 +361,23 @@ ApiResponse DevServer::testControl(const IncomingRequest &request)
     if (!body) {
         return body.error();
     }
+    JsonBody::Reader reader(*body);
     if (request.path == u"/test/clock") {
-        if (body->contains("advance_seconds") && (*body)["advance_seconds"].is_number()) {
-            m_clock.advance(static_cast<qint64>((*body)["advance_seconds"].get<double>() * 1000));
-        } else if (body->contains("now") && (*body)["now"].is_string()) {
-            const auto instant = JsonBody::parseDateTime(JsonBody::qstr((*body)["now"].get<std::string>()));
+        const auto advance = reader.optionalNumber("advance_seconds", maxClockAdvanceSeconds);
+        const auto now = reader.optionalString("now");
+        if (!reader.details().isEmpty()) {
+            return ApiErrors::invalidRequest(reader.details());
+        }
+        if (advance) {
+            const qint64 ms = static_cast<qint64>(*advance * 1000);
+            const QDateTime target = m_clock.now().addMSecs(ms);
+            if (!target.isValid() || target.date().year() < 1 || target.date().year() > 9999) {
+                return ApiErrors::invalidRequest(
+                    { QStringLiteral("advance_seconds takes the clock out of years 1 to 9999") });
+            }
+            m_clock.advance(ms);
+        } else if (now) {
+            const auto instant = JsonBody::parseDateTime(*now);
             if (!instant) {
                 return ApiErrors::invalidRequest({ QStringLiteral("now must be an RFC 3339 date-time") });
             }
@@ -366,13 +388,12 @@ ApiResponse DevServer::testControl(const IncomingRequest &request)
         return ApiResponse { 200, { { "now", JsonBody::dateTime(m_clock.now()) } }, {} };
     }
     if (request.path == u"/test/hooks") {
-        JsonBody::Reader reader(*body);
         const QString path = reader.requiredString("path");
         Hook hook;
-        hook.remaining = body->value("times", 1);
-        hook.status = body->value("status", 0);
-        hook.delayMs = body->value("delay_ms", 0);
-        hook.drop = body->value("drop", false);
+        hook.remaining = static_cast<int>(reader.optionalInteger("times", 1, maxHookTimes).value_or(1));
+        hook.status = static_cast<int>(reader.optionalInteger("status", 100, 599).value_or(0));
+        hook.delayMs = static_cast<int>(reader.optionalInteger("delay_ms", 0, maxHookDelayMs).value_or(0));
+        hook.drop = reader.optionalBool("drop").value_or(false);
         if (!reader.details().isEmpty()) {
             return ApiErrors::invalidRequest(reader.details());
         }
@@ -685,6 +706,11 @@ void DevServer::translate(const IncomingRequest &request, const Reply &reply, bo
     m_engine->translate(
         text, word ? contextText : std::nullopt, *source, *target,
         [this, reply, user = context, endpoint, price, identity](std::expected<EngineTranslation, QString> result) {
+            if (!reply.wanted()) {
+                // Nobody is left to take the answer, so nothing is charged for it.
+                reply(ApiErrors::error(499, QStringLiteral("Client closed the connection")));
+                return;
+            }
             if (!result) {
                 reply(ApiErrors::engineUnavailable(result.error()));
                 return;
@@ -714,7 +740,12 @@ void DevServer::verify(const IncomingRequest &request, const Reply &reply)
     JsonBody::Reader reader(billable->second);
     const QString text = requireText(reader);
     const auto source = requireLanguage(reader, "source_language");
+    const qsizetype problemsBefore = reader.details().size();
     const QString translationLanguage = reader.requiredString("translation_language");
+    if (reader.details().size() == problemsBefore && !LanguageTable::byName(translationLanguage)) {
+        reader.fail(QStringLiteral("translation_language must name a language in English or in itself, "
+                                   "for example English or Svenska"));
+    }
     if (!reader.details().isEmpty() || !source) {
         reply(ApiErrors::invalidRequest(reader.details()));
         return;
@@ -723,6 +754,10 @@ void DevServer::verify(const IncomingRequest &request, const Reply &reply)
     const EngineIdentity identity = m_engine->identity();
     m_engine->verify(text, *source, translationLanguage,
                      [this, reply, user = context, price, identity](std::expected<QString, QString> content) {
+                         if (!reply.wanted()) {
+                             reply(ApiErrors::error(499, QStringLiteral("Client closed the connection")));
+                             return;
+                         }
                          if (!content) {
                              reply(ApiErrors::engineUnavailable(content.error()));
                              return;

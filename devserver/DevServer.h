@@ -35,13 +35,22 @@ public:
     quint16 port() const { return m_port; }
     quint16 tlsPort() const { return m_tlsPort; }
     HostedAuthService &hosted() { return m_hosted; }
+    // Stops listening, answers what is in flight (newer requests get 503) and calls drained when
+    // nothing is left or after timeoutMs.
+    void drain(int timeoutMs, std::function<void()> drained);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    using Reply = std::function<void(const ApiResponse &)>;
+    struct Reply
+    {
+        std::function<void(const ApiResponse &)> send;
+        // Whether the client can still receive the answer.
+        std::function<bool()> wanted;
+        void operator()(const ApiResponse &response) const { send(response); }
+    };
     struct Hook
     {
         int status = 0;
@@ -50,6 +59,8 @@ private:
         int remaining = 0;
     };
 
+    void requestLanded();
+    void finishDrain();
     void dispatch(const IncomingRequest &request, const Reply &reply, QTcpSocket *socket);
     void route(const IncomingRequest &request, const Reply &reply);
     bool applyHook(const IncomingRequest &request, const Reply &reply, QTcpSocket *socket);
@@ -82,6 +93,9 @@ private:
     BudgetLedger m_ledger;
     HostedAuthService m_hosted;
     QHash<QString, Hook> m_hooks;
+    int m_inFlight = 0;
+    bool m_draining = false;
+    std::function<void()> m_drained;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
 };

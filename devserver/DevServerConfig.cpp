@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace kavel::devserver {
@@ -23,20 +24,21 @@ struct Option
     std::function<QString(const DevServerConfig &)> current;
 };
 
-std::function<bool(DevServerConfig &, const QString &)> integer(qint64 DevServerConfig::*member, qint64 minimum)
+template<typename Integer>
+std::function<bool(DevServerConfig &, const QString &)> integer(Integer DevServerConfig::*member, qint64 minimum)
 {
     return [member, minimum](DevServerConfig &config, const QString &text) {
         bool ok = false;
         const qint64 value = text.trimmed().toLongLong(&ok);
-        if (!ok || value < minimum) {
+        if (!ok || value < minimum || value > std::numeric_limits<Integer>::max()) {
             return false;
         }
-        config.*member = value;
+        config.*member = static_cast<Integer>(value);
         return true;
     };
 }
 
-std::function<QString(const DevServerConfig &)> integerText(qint64 DevServerConfig::*member)
+template<typename Integer> std::function<QString(const DevServerConfig &)> integerText(Integer DevServerConfig::*member)
 {
     return [member](const DevServerConfig &config) { return QString::number(config.*member); };
 }
@@ -135,6 +137,10 @@ const std::vector<Option> &options()
         { QStringLiteral("hosted-anon-key"), QStringLiteral("key"),
           QStringLiteral("The \"apikey\" the hosted sign-in stand-in expects (default development-anon-key)."),
           text(&DevServerConfig::hostedAnonKey), textValue(&DevServerConfig::hostedAnonKey) },
+        { QStringLiteral("callback-scheme"), QStringLiteral("scheme"),
+          QStringLiteral("The application's sign-in callback scheme, accepted as redirect_uri besides http(s) "
+                         "on this machine (default the build's bundle identifier)."),
+          text(&DevServerConfig::callbackScheme), textValue(&DevServerConfig::callbackScheme) },
         { QStringLiteral("token-lifetime"), QStringLiteral("seconds"),
           QStringLiteral("Lifetime of backend bearer tokens (default 2592000)."),
           integer(&DevServerConfig::apiTokenLifetimeSeconds, 1),
@@ -151,17 +157,12 @@ const std::vector<Option> &options()
           QStringLiteral("Largest accepted request body (default 1048576); larger ones get 413."),
           integer(&DevServerConfig::maxBodyBytes, 1), integerText(&DevServerConfig::maxBodyBytes) },
         { QStringLiteral("idle-timeout"), QStringLiteral("ms"),
-          QStringLiteral("A connection silent this long gets 408 and is closed (default 30000)."),
-          [](DevServerConfig &c, const QString &v) {
-              bool ok = false;
-              const int value = v.trimmed().toInt(&ok);
-              if (!ok || value < 1) {
-                  return false;
-              }
-              c.idleTimeoutMs = value;
-              return true;
-          },
-          [](const DevServerConfig &c) { return QString::number(c.idleTimeoutMs); } },
+          QStringLiteral("A request not complete this long after the connection opened or was last answered gets "
+                         "408 and the connection is closed (default 30000)."),
+          integer(&DevServerConfig::idleTimeoutMs, 1), integerText(&DevServerConfig::idleTimeoutMs) },
+        { QStringLiteral("max-connections"), QStringLiteral("count"),
+          QStringLiteral("Open connections at most; further ones get 503 and are closed (default 4096)."),
+          integer(&DevServerConfig::maxConnections, 1), integerText(&DevServerConfig::maxConnections) },
     };
     return table;
 }

@@ -34,6 +34,8 @@ struct DevServerConfig
     QString chatModel;
 
     QString hostedAnonKey = QStringLiteral("development-anon-key");
+    // The application's sign-in callback scheme, the only non-http redirect_uri scheme accepted.
+    QString callbackScheme = QStringLiteral(KAVEL_DEVSERVER_CALLBACK_SCHEME);
     qint64 apiTokenLifetimeSeconds = 30LL * 24 * 3600;
     qint64 hostedAccessTokenLifetimeSeconds = 3600;
     qint64 hostedRefreshTokenLifetimeSeconds = 30LL * 24 * 3600;
@@ -41,6 +43,8 @@ struct DevServerConfig
     qint64 maxBodyBytes = 1024 * 1024;
     // A connection that sends nothing for this long gets 408 and is closed.
     int idleTimeoutMs = 30'000;
+    // Connections beyond this get 503 and are closed.
+    int maxConnections = 4096;
     bool testHooks = false;
     // No line per request on standard error.
     bool quiet = false;

@@ -3,12 +3,20 @@
 #include "devserver/Secrets.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kavel::devserver {
 
@@ -44,6 +52,30 @@ const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS secrets (name TEXT PRIMARY KEY, value BLOB NOT NULL)",
 };
 
+// The database holds password hashes, token digests and the signing key. SQLite gives its WAL and
+// shared-memory files the database file's mode, so the file is made before SQLite opens it.
+std::expected<void, QString> makeOwnerOnly(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int descriptor = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return std::unexpected(
+            QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const bool narrowed = ::fchmod(descriptor, 0600) == 0;
+    ::close(descriptor);
+    if (!narrowed) {
+        return std::unexpected(QStringLiteral("Cannot make %1 private").arg(path));
+    }
+    for (const char *suffix : { "-wal", "-shm" }) {
+        const QByteArray companion = native + suffix;
+        if (::access(companion.constData(), F_OK) == 0 && ::chmod(companion.constData(), 0600) != 0) {
+            return std::unexpected(QStringLiteral("Cannot make %1%2 private").arg(path, QLatin1StringView(suffix)));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 DevStore::DevStore()
@@ -68,6 +100,9 @@ std::expected<void, QString> DevStore::open(const QString &path)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return std::unexpected(QStringLiteral("Cannot create the directory of ") + path);
+    }
+    if (auto privateFiles = makeOwnerOnly(path); !privateFiles) {
+        return privateFiles;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(path);
@@ -95,7 +130,7 @@ std::expected<void, QString> DevStore::open(const QString &path)
     return {};
 }
 
-std::optional<QSqlQuery> DevStore::run(const QString &sql, const QVariantList &values)
+std::optional<DevStore::Rows> DevStore::run(const QString &sql, const QVariantList &values)
 {
     auto cached = m_statements.find(sql);
     if (cached == m_statements.end()) {
@@ -107,25 +142,37 @@ std::optional<QSqlQuery> DevStore::run(const QString &sql, const QVariantList &v
         cached = m_statements.insert(sql, prepared);
     }
     QSqlQuery &query = *cached;
-    query.finish();
     for (const QVariant &value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
         qWarning("[DevStore] Statement failed: %s", qPrintable(query.lastError().text()));
+        query.finish();
         return std::nullopt;
     }
-    return query;
+    Rows result;
+    while (query.next()) {
+        QVariantList row;
+        for (int column = 0; column < query.record().count(); ++column) {
+            row.append(query.value(column));
+        }
+        result.rows.append(std::move(row));
+    }
+    result.affected = query.numRowsAffected();
+    // A statement left stepping holds its read snapshot: other connections could then neither
+    // checkpoint nor be seen, so it is reset before anyone else runs.
+    query.finish();
+    return result;
 }
 
 std::optional<UserRecord> DevStore::oneUser(const QString &sql, const QVariantList &values)
 {
-    auto query = run(sql, values);
-    if (!query || !query->next()) {
+    const auto result = run(sql, values);
+    if (!result || result->rows.isEmpty()) {
         return std::nullopt;
     }
-    return UserRecord { query->value(0).toString(), query->value(1).toString(), query->value(2).toString(),
-                        fromMs(query->value(3)) };
+    const QVariantList &row = result->rows.first();
+    return UserRecord { row[0].toString(), row[1].toString(), row[2].toString(), fromMs(row[3]) };
 }
 
 std::expected<UserRecord, StoreConflict> DevStore::createUser(const QString &email, const QString &username,
@@ -160,11 +207,11 @@ std::optional<UserRecord> DevStore::userByEmail(const QString &email)
 
 std::optional<QString> DevStore::passwordHashOf(const QString &userId)
 {
-    auto query = run(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), { userId });
-    if (!query || !query->next() || query->value(0).isNull()) {
+    const auto result = run(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), { userId });
+    if (!result || result->rows.isEmpty() || result->rows.first()[0].isNull()) {
         return std::nullopt;
     }
-    return query->value(0).toString();
+    return result->rows.first()[0].toString();
 }
 
 std::optional<UserRecord> DevStore::userByIdentity(const QString &provider, const QString &subject)
@@ -184,28 +231,28 @@ bool DevStore::linkIdentity(const QString &provider, const QString &subject, con
 QList<QPair<QString, QString>> DevStore::identitiesOf(const QString &userId)
 {
     QList<QPair<QString, QString>> identities;
-    auto query
+    const auto result
         = run(QStringLiteral("SELECT provider, subject FROM identities WHERE user_id = ? ORDER BY rowid"), { userId });
-    while (query && query->next()) {
-        identities.append({ query->value(0).toString(), query->value(1).toString() });
+    for (const QVariantList &row : result ? result->rows : QList<QVariantList>()) {
+        identities.append({ row[0].toString(), row[1].toString() });
     }
     return identities;
 }
 
 bool DevStore::usernameTaken(const QString &username)
 {
-    auto query = run(QStringLiteral("SELECT 1 FROM users WHERE username = ?"), { username });
-    return !query || query->next();
+    const auto result = run(QStringLiteral("SELECT 1 FROM users WHERE username = ?"), { username });
+    return !result || !result->rows.isEmpty();
 }
 
 std::optional<QByteArray> DevStore::secret(const QString &name)
 {
-    auto query = run(QStringLiteral("SELECT value FROM secrets WHERE name = ?"), { name });
-    if (!query) {
+    const auto result = run(QStringLiteral("SELECT value FROM secrets WHERE name = ?"), { name });
+    if (!result) {
         return std::nullopt;
     }
-    if (query->next()) {
-        return query->value(0).toByteArray();
+    if (!result->rows.isEmpty()) {
+        return result->rows.first()[0].toByteArray();
     }
     const QByteArray value = Secrets::randomToken().toLatin1();
     if (!run(QStringLiteral("INSERT INTO secrets (name, value) VALUES (?, ?)"), { name, value })) {
@@ -227,18 +274,18 @@ bool DevStore::insertToken(const QString &digest, const QString &userId, const Q
 std::optional<TokenRecord> DevStore::tokenByDigest(const QString &digest)
 {
     // One round trip for the token and its user: every authorised request starts here.
-    auto query = run(QStringLiteral("SELECT t.user_id, t.provider, t.session_id, t.expires_at, t.revoked, "
-                                    "u.email, u.username, u.created_at FROM tokens t "
-                                    "LEFT JOIN users u ON u.id = t.user_id WHERE t.digest = ?"),
-                     { digest });
-    if (!query || !query->next()) {
+    const auto result = run(QStringLiteral("SELECT t.user_id, t.provider, t.session_id, t.expires_at, t.revoked, "
+                                           "u.email, u.username, u.created_at FROM tokens t "
+                                           "LEFT JOIN users u ON u.id = t.user_id WHERE t.digest = ?"),
+                            { digest });
+    if (!result || result->rows.isEmpty()) {
         return std::nullopt;
     }
-    TokenRecord token { query->value(0).toString(), query->value(1).toString(),   query->value(2).toString(),
-                        fromMs(query->value(3)),    query->value(4).toInt() != 0, std::nullopt };
-    if (!query->value(5).isNull()) {
-        token.user = UserRecord { token.userId, query->value(5).toString(), query->value(6).toString(),
-                                  fromMs(query->value(7)) };
+    const QVariantList &row = result->rows.first();
+    TokenRecord token { row[0].toString(), row[1].toString(),   row[2].toString(),
+                        fromMs(row[3]),    row[4].toInt() != 0, std::nullopt };
+    if (!row[5].isNull()) {
+        token.user = UserRecord { token.userId, row[5].toString(), row[6].toString(), fromMs(row[7]) };
     }
     return token;
 }
@@ -257,12 +304,13 @@ bool DevStore::insertHostedSession(const HostedSessionRecord &session, const QDa
 
 std::optional<HostedSessionRecord> DevStore::hostedSession(const QString &id)
 {
-    auto query = run(QStringLiteral("SELECT id, user_id, provider, revoked FROM hosted_sessions WHERE id = ?"), { id });
-    if (!query || !query->next()) {
+    const auto result
+        = run(QStringLiteral("SELECT id, user_id, provider, revoked FROM hosted_sessions WHERE id = ?"), { id });
+    if (!result || result->rows.isEmpty()) {
         return std::nullopt;
     }
-    return HostedSessionRecord { query->value(0).toString(), query->value(1).toString(), query->value(2).toString(),
-                                 query->value(3).toInt() != 0 };
+    const QVariantList &row = result->rows.first();
+    return HostedSessionRecord { row[0].toString(), row[1].toString(), row[2].toString(), row[3].toInt() != 0 };
 }
 
 bool DevStore::revokeHostedSession(const QString &sessionId)
@@ -295,18 +343,20 @@ bool DevStore::insertRefreshToken(const QString &digest, const QString &sessionI
 
 std::optional<RefreshTokenRecord> DevStore::refreshToken(const QString &digest)
 {
-    auto query
+    const auto result
         = run(QStringLiteral("SELECT session_id, expires_at, used FROM refresh_tokens WHERE digest = ?"), { digest });
-    if (!query || !query->next()) {
+    if (!result || result->rows.isEmpty()) {
         return std::nullopt;
     }
-    return RefreshTokenRecord { query->value(0).toString(), fromMs(query->value(1)), query->value(2).toInt() != 0 };
+    const QVariantList &row = result->rows.first();
+    return RefreshTokenRecord { row[0].toString(), fromMs(row[1]), row[2].toInt() != 0 };
 }
 
 bool DevStore::consumeRefreshToken(const QString &digest)
 {
-    auto query = run(QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE digest = ? AND used = 0"), { digest });
-    return query && query->numRowsAffected() == 1;
+    const auto result
+        = run(QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE digest = ? AND used = 0"), { digest });
+    return result && result->affected == 1;
 }
 
 bool DevStore::checkpoint()
@@ -322,10 +372,6 @@ bool DevStore::inWriteTransaction(const std::function<bool()> &fn)
         return false;
     }
     const bool keep = fn();
-    // An open read cursor would keep the transaction's snapshot alive past its end.
-    for (QSqlQuery &statement : m_statements) {
-        statement.finish();
-    }
     if (!keep) {
         run(QStringLiteral("ROLLBACK"), {});
         return false;
@@ -335,26 +381,26 @@ bool DevStore::inWriteTransaction(const std::function<bool()> &fn)
 
 std::optional<QList<ChargeRecord>> DevStore::chargesSince(const QString &userId, const QDateTime &since)
 {
-    auto query = run(QStringLiteral("SELECT charged_at, amount_usd_micros FROM charges WHERE user_id = ? "
-                                    "AND charged_at > ? ORDER BY charged_at, id"),
-                     { userId, toMs(since) });
-    if (!query) {
+    const auto result = run(QStringLiteral("SELECT charged_at, amount_usd_micros FROM charges WHERE user_id = ? "
+                                           "AND charged_at > ? ORDER BY charged_at, id"),
+                            { userId, toMs(since) });
+    if (!result) {
         return std::nullopt;
     }
     QList<ChargeRecord> charges;
-    while (query->next()) {
-        charges.append(ChargeRecord { fromMs(query->value(0)), query->value(1).toLongLong() });
+    for (const QVariantList &row : result->rows) {
+        charges.append(ChargeRecord { fromMs(row[0]), row[1].toLongLong() });
     }
     return charges;
 }
 
 std::optional<qint64> DevStore::singleInteger(const QString &sql, const QVariantList &values, qint64 fallback)
 {
-    auto query = run(sql, values);
-    if (!query) {
+    const auto result = run(sql, values);
+    if (!result) {
         return std::nullopt;
     }
-    return query->next() ? query->value(0).toLongLong() : fallback;
+    return result->rows.isEmpty() ? fallback : result->rows.first()[0].toLongLong();
 }
 
 std::optional<ChargeTotals> DevStore::chargeTotalsSince(const QString &userId, const QDateTime &since)
@@ -382,18 +428,18 @@ std::optional<ChargeTotals> DevStore::chargeTotalsSince(const QString &userId, c
 
 bool DevStore::insertCharge(const QString &userId, const QString &endpoint, qint64 amountUsdMicros, const QDateTime &at)
 {
-    auto latest = run(QStringLiteral("SELECT running_total, charged_at FROM charges WHERE user_id = ? "
-                                     "ORDER BY charged_at DESC, id DESC LIMIT 1"),
-                      { userId });
+    const auto latest = run(QStringLiteral("SELECT running_total, charged_at FROM charges WHERE user_id = ? "
+                                           "ORDER BY charged_at DESC, id DESC LIMIT 1"),
+                            { userId });
     if (!latest) {
         return false;
     }
     qint64 runningTotal = amountUsdMicros;
     qint64 chargedAt = toMs(at);
-    if (latest->next()) {
-        runningTotal += latest->value(0).toLongLong();
+    if (!latest->rows.isEmpty()) {
+        runningTotal += latest->rows.first()[0].toLongLong();
         // Running totals need charges in time order; a clock set back books at the latest time.
-        chargedAt = std::max(chargedAt, latest->value(1).toLongLong());
+        chargedAt = std::max(chargedAt, latest->rows.first()[1].toLongLong());
     }
     return run(QStringLiteral("INSERT INTO charges (user_id, endpoint, amount_usd_micros, charged_at, running_total) "
                               "VALUES (?, ?, ?, ?, ?)"),

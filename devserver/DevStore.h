@@ -113,7 +113,13 @@ public:
     bool insertCharge(const QString &userId, const QString &endpoint, qint64 amountUsdMicros, const QDateTime &at);
 
 private:
-    std::optional<QSqlQuery> run(const QString &sql, const QVariantList &values);
+    struct Rows
+    {
+        QList<QVariantList> rows;
+        int affected = 0;
+    };
+    // Every row is read and the statement reset before this returns.
+    std::optional<Rows> run(const QString &sql, const QVariantList &values);
     std::optional<UserRecord> oneUser(const QString &sql, const QVariantList &values);
     // The first column of the first row, fallback when there is no row.
     std::optional<qint64> singleInteger(const QString &sql, const QVariantList &values, qint64 fallback);

@@ -1,9 +1,8 @@
 #include "devserver/GuardedTcpServer.h"
 
-#include <QTcpSocket>
-#include <QTimer>
+#include "devserver/ConnectionGuard.h"
 
-#include <memory>
+#include <QTcpSocket>
 
 #include <sys/socket.h>
 
@@ -15,9 +14,9 @@ constexpr int listenBacklog = 1024;
 
 } // namespace
 
-GuardedTcpServer::GuardedTcpServer(int idleTimeoutMs, QObject *parent)
+GuardedTcpServer::GuardedTcpServer(Limits limits, QObject *parent)
     : QTcpServer(parent)
-    , m_idleTimeoutMs(idleTimeoutMs)
+    , m_limits(limits)
 { }
 
 bool GuardedTcpServer::listenWithDeepBacklog(const QHostAddress &address, quint16 port)
@@ -38,31 +37,16 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
         delete socket;
         return;
     }
-    auto *timer = new QTimer(socket);
-    timer->setSingleShot(true);
-    timer->setInterval(m_idleTimeoutMs);
-    // While a request is read or worked on the HTTP layer owns the connection; the clock runs
-    // only while the connection waits for a first or a next request.
-    auto answered = std::make_shared<bool>(false);
-    connect(socket, &QTcpSocket::readyRead, timer, &QTimer::stop);
-    connect(socket, &QTcpSocket::bytesWritten, timer, [timer, answered] {
-        *answered = true;
-        timer->start();
-    });
-    connect(timer, &QTimer::timeout, socket, [socket, answered] {
-        if (*answered) {
-            // An idle kept-alive connection is simply closed.
-            socket->disconnectFromHost();
-            return;
-        }
-        static const QByteArray body
-            = QByteArrayLiteral(R"({"error":"Request timeout: nothing was sent","code":"request_timeout"})");
-        socket->write(QByteArrayLiteral("HTTP/1.1 408 Request Timeout\r\nContent-Type: application/json\r\n"
-                                        "Connection: close\r\nContent-Length: ")
-                      + QByteArray::number(body.size()) + QByteArrayLiteral("\r\n\r\n") + body);
+    if (m_open >= m_limits.maxConnections) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->write(ConnectionGuard::closingAnswer(ApiErrors::error(503, QStringLiteral("Too many open connections"),
+                                                                      QStringLiteral("too_many_connections"))));
         socket->disconnectFromHost();
-    });
-    timer->start();
+        return;
+    }
+    ++m_open;
+    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    new ConnectionGuard(socket, m_limits.idleTimeoutMs, m_limits.maxBodyBytes);
     addPendingConnection(socket);
 }
 

@@ -5,7 +5,10 @@
 #include "devserver/Secrets.h"
 
 #include <QCryptographicHash>
+#include <QHostAddress>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace kavel::devserver {
 
@@ -15,6 +18,10 @@ const QString identityIssuer = QStringLiteral("kavel-devserver-idp");
 constexpr qint64 identityTokenLifetimeSeconds = 600;
 constexpr qint64 authorizationCodeLifetimeSeconds = 300;
 constexpr qsizetype usernameLimit = 40;
+// Authorization codes waiting for their exchange; the oldest gives way when more arrive.
+constexpr qsizetype maxPendingCodes = 1000;
+// base64url of a SHA-256 digest
+constexpr qsizetype s256ChallengeLength = 43;
 
 ApiResponse hostedError(int status, const char *error, const QString &description)
 {
@@ -34,6 +41,19 @@ QString usernameFromEmail(const QString &email)
     }
     name = name.left(usernameLimit);
     return name.isEmpty() ? QStringLiteral("user") : name;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    return host == u"localhost" || QHostAddress(host).isLoopback();
+}
+
+bool isBase64Url(const QString &text)
+{
+    return std::ranges::all_of(text, [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'
+            || c == u'_';
+    });
 }
 
 std::optional<nlohmann::json> formOrJson(const IncomingRequest &request)
@@ -72,6 +92,15 @@ std::expected<void, QString> HostedAuthService::initialize()
     }
     m_signingKey = *key;
     return {};
+}
+
+bool HostedAuthService::redirectAllowed(const QUrl &redirect) const
+{
+    const QString scheme = redirect.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https") {
+        return isLoopbackHost(redirect.host());
+    }
+    return !m_config.callbackScheme.isEmpty() && scheme == m_config.callbackScheme.toLower();
 }
 
 bool HostedAuthService::apiKeyAccepted(const IncomingRequest &request) const
@@ -151,6 +180,7 @@ ApiResponse HostedAuthService::identityProviderToken(const IncomingRequest &requ
         }
         const PendingCode granted = *pending;
         m_codes.remove(code);
+        // A client that started with PKCE redeems the code only with its verifier.
         const QString challenge = QString::fromLatin1(
             Secrets::base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)));
         if (!granted.challenge.isEmpty() && challenge != granted.challenge) {
@@ -194,6 +224,21 @@ ApiResponse HostedAuthService::identityProviderAuthorize(const IncomingRequest &
     if (!redirect.isValid() || redirect.scheme().isEmpty() || !isHostedProvider(provider)) {
         return hostedError(400, "invalid_request", QStringLiteral("redirect_uri and a known provider are required"));
     }
+    if (!redirectAllowed(redirect)) {
+        return hostedError(400, "invalid_request",
+                           QStringLiteral("redirect_uri must be http(s) on this machine or use the scheme %1")
+                               .arg(m_config.callbackScheme));
+    }
+    const QString challenge = request.query.queryItemValue(QStringLiteral("code_challenge"));
+    const QString method = request.query.queryItemValue(QStringLiteral("code_challenge_method"));
+    // Only S256 is verified (also when the method is left out); a challenge that is no S256 digest
+    // could never be matched, and a method without a challenge would silently drop PKCE.
+    if ((!challenge.isEmpty() || !method.isEmpty())
+        && ((!method.isEmpty() && method != u"S256") || challenge.size() != s256ChallengeLength
+            || !isBase64Url(challenge))) {
+        return hostedError(400, "invalid_request",
+                           QStringLiteral("PKCE needs code_challenge_method S256 and a 43-character code_challenge"));
+    }
     const QString account = email.isEmpty() ? QStringLiteral("dev@kavel.local") : email.toLower();
     const QString name = request.query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
     QUrl target = redirect;
@@ -208,10 +253,17 @@ ApiResponse HostedAuthService::identityProviderAuthorize(const IncomingRequest &
         const QString code = Secrets::randomToken();
         const QDateTime now = m_clock.now();
         m_codes.removeIf([&now](const auto &pending) { return pending.value().expiresAt <= now; });
-        m_codes.insert(code,
-                       PendingCode { provider, account, name,
-                                     request.query.queryItemValue(QStringLiteral("code_challenge")),
-                                     now.addSecs(authorizationCodeLifetimeSeconds) });
+        if (m_codes.size() >= maxPendingCodes) {
+            auto oldest = m_codes.cbegin();
+            for (auto pending = m_codes.cbegin(); pending != m_codes.cend(); ++pending) {
+                if (pending->sequence < oldest->sequence) {
+                    oldest = pending;
+                }
+            }
+            m_codes.erase(oldest);
+        }
+        m_codes.insert(code, PendingCode { provider, account, name, challenge,
+                                           now.addSecs(authorizationCodeLifetimeSeconds), m_codesIssued++ });
         query.addQueryItem(QStringLiteral("code"), code);
     }
     const QString state = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);

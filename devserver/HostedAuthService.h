@@ -38,6 +38,8 @@ private:
         QString name;
         QString challenge;
         QDateTime expiresAt;
+        // Order of issue; the oldest code gives way first.
+        quint64 sequence = 0;
     };
 
     ApiResponse identityProviderToken(const IncomingRequest &request);
@@ -53,6 +55,8 @@ private:
     ApiResponse newSessionAnswer(const UserRecord &user, const QString &sessionId, const QString &provider);
     nlohmann::json userJson(const UserRecord &user, const QString &provider);
     bool apiKeyAccepted(const IncomingRequest &request) const;
+    // http(s) on this machine, or the application's own callback scheme; never javascript: and the like.
+    bool redirectAllowed(const QUrl &redirect) const;
 
     DevStore &m_store;
     const DevClock &m_clock;
@@ -60,6 +64,7 @@ private:
     const DevServerConfig &m_config;
     QByteArray m_signingKey;
     QHash<QString, PendingCode> m_codes;
+    quint64 m_codesIssued = 0;
 };
 
 } // namespace kavel::devserver

@@ -1,5 +1,7 @@
 #include "devserver/JsonBody.h"
 
+#include <cmath>
+
 namespace kavel::devserver::JsonBody {
 
 std::expected<nlohmann::json, Invalid> parseObject(const QByteArray &body)
@@ -56,6 +58,40 @@ std::optional<bool> Reader::optionalBool(const char *key)
         return std::nullopt;
     }
     return found->get<bool>();
+}
+
+std::optional<qint64> Reader::optionalInteger(const char *key, qint64 minimum, qint64 maximum)
+{
+    const auto found = m_object.find(key);
+    if (found == m_object.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    const bool inRange = found->is_number_integer()
+        && (found->is_number_unsigned() ? found->get<quint64>() <= static_cast<quint64>(maximum)
+                                        : found->get<qint64>() <= maximum)
+        && (found->is_number_unsigned() ? minimum <= 0 || found->get<quint64>() >= static_cast<quint64>(minimum)
+                                        : found->get<qint64>() >= minimum);
+    if (!inRange) {
+        fail(QStringLiteral("%1 must be an integer from %2 to %3")
+                 .arg(QLatin1StringView(key))
+                 .arg(minimum)
+                 .arg(maximum));
+        return std::nullopt;
+    }
+    return found->get<qint64>();
+}
+
+std::optional<double> Reader::optionalNumber(const char *key, double limit)
+{
+    const auto found = m_object.find(key);
+    if (found == m_object.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    if (!found->is_number() || !(std::abs(found->get<double>()) <= limit)) {
+        fail(QStringLiteral("%1 must be a number from %2 to %3").arg(QLatin1StringView(key)).arg(-limit).arg(limit));
+        return std::nullopt;
+    }
+    return found->get<double>();
 }
 
 std::string dateTime(const QDateTime &instant)

@@ -35,6 +35,10 @@ public:
     QString requiredString(const char *key);
     std::optional<QString> optionalString(const char *key);
     std::optional<bool> optionalBool(const char *key);
+    // An integer in [minimum, maximum]; a fraction, a string or a value outside fails.
+    std::optional<qint64> optionalInteger(const char *key, qint64 minimum, qint64 maximum);
+    // A finite number whose magnitude is at most limit.
+    std::optional<double> optionalNumber(const char *key, double limit);
     void fail(const QString &detail) { m_details.append(detail); }
     const QStringList &details() const { return m_details; }
 

@@ -21,6 +21,7 @@
 namespace {
 
 int signalPipe[2] = { -1, -1 };
+constexpr int drainTimeoutMs = 10'000;
 
 // Only async-signal-safe work here; the event loop reads the pipe and quits.
 void onTerminationSignal(int)
@@ -92,7 +93,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     QSocketNotifier termination(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&termination, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    // Requests already taken are answered (and charged) before the process ends.
+    QObject::connect(&termination, &QSocketNotifier::activated, &app, [&server, &termination] {
+        termination.setEnabled(false);
+        server.drain(drainTimeoutMs, [] { QCoreApplication::quit(); });
+    });
     std::signal(SIGTERM, onTerminationSignal);
     std::signal(SIGINT, onTerminationSignal);
     std::fprintf(stderr, "[DevServer] Listening on http://%s:%u (engine %s%s)\n",

@@ -2,9 +2,11 @@
 
 #include "devserver/DictionaryEngine.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace kavel::testing {
@@ -42,6 +44,23 @@ void writeDictionary(const QString &path, const QList<QPair<QByteArray, QByteArr
 }
 
 } // namespace
+
+RawExchange rawExchange(quint16 port, const QByteArray &bytes, int waitMs)
+{
+    RawExchange result;
+    QTcpSocket socket;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { result.received += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [&] { result.closed = true; });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(bytes);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!result.closed && elapsed.elapsed() < waitMs) {
+        QTest::qWait(10);
+    }
+    result.received += socket.readAll();
+    return result;
+}
 
 QByteArray HttpResult::header(const QByteArray &name) const
 {

@@ -42,6 +42,15 @@ inline qint64 integer(const nlohmann::json &value)
 HttpResult httpCall(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url,
                     const QByteArray &body = {}, const QList<QPair<QByteArray, QByteArray>> &headers = {});
 
+// Writes raw bytes on one connection and returns everything received until the server closes it or
+// waitMs pass. closed tells which.
+struct RawExchange
+{
+    QByteArray received;
+    bool closed = false;
+};
+RawExchange rawExchange(quint16 port, const QByteArray &bytes, int waitMs);
+
 // Tiny dictd dictionaries (plain .dict files) for exact translation tests.
 void writeFixtureDictionaries(const QString &directory);
 

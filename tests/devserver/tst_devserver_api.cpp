@@ -269,6 +269,14 @@ private Q_SLOTS:
                                     << QByteArray(
                                            R"({"text":"  ","source_language":"EN","translation_language":"English"})")
                                     << true << 400 << QStringLiteral("invalid_request");
+        for (const char *language : { "Klingon", "" }) {
+            QTest::addRow("translation language \"%s\"", language)
+                << QByteArray("POST") << QStringLiteral("/api/translations/verify-text")
+                << QByteArray::fromStdString(
+                       json { { "text", "A house" }, { "source_language", "EN" }, { "translation_language", language } }
+                           .dump())
+                << true << 400 << QStringLiteral("invalid_request");
+        }
         QTest::newRow("no bearer") << QByteArray("GET") << QStringLiteral("/api/account/usage") << QByteArray() << false
                                    << 401 << QStringLiteral("auth_missing_bearer_token");
         QTest::newRow("unknown path") << QByteArray("GET") << QStringLiteral("/api/nothing-here") << QByteArray()
@@ -297,10 +305,47 @@ private Q_SLOTS:
         QCOMPARE(result.status, status);
         QCOMPARE(QString::fromStdString(result.json.value("code", "")), code);
         QVERIFY(result.json["error"].is_string());
+        if (status == 400 && code == u"invalid_request") {
+            QVERIFY(!result.json["details"].empty());
+        }
         // Nothing was charged and the server keeps serving.
         const HttpResult usage = harness.get(QStringLiteral("/api/account/usage"), token);
         QCOMPARE(usage.status, 200);
         QCOMPARE(integer(usage.json["usage"]["used_usd_micros"]), 0);
+    }
+
+    void mistypedTestControlsAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        const QString hooks = QStringLiteral("/test/hooks");
+        QTest::newRow("times a string") << hooks << QByteArray(R"({"path":"/api/auth/me","times":"a"})");
+        QTest::newRow("times zero") << hooks << QByteArray(R"({"path":"/api/auth/me","times":0})");
+        QTest::newRow("status a string") << hooks << QByteArray(R"({"path":"/api/auth/me","status":"500"})");
+        QTest::newRow("status out of range") << hooks << QByteArray(R"({"path":"/api/auth/me","status":1000})");
+        QTest::newRow("delay an array") << hooks << QByteArray(R"({"path":"/api/auth/me","delay_ms":[]})");
+        QTest::newRow("delay a fraction") << hooks << QByteArray(R"({"path":"/api/auth/me","delay_ms":1.5})");
+        QTest::newRow("drop a number") << hooks << QByteArray(R"({"path":"/api/auth/me","drop":1})");
+        const QString clock = QStringLiteral("/test/clock");
+        QTest::newRow("advance huge") << clock << QByteArray(R"({"advance_seconds":1e30})");
+        QTest::newRow("advance over a century") << clock << QByteArray(R"({"advance_seconds":-4000000000})");
+        QTest::newRow("advance a string") << clock << QByteArray(R"({"advance_seconds":"60"})");
+        QTest::newRow("now a number") << clock << QByteArray(R"({"now":5})");
+    }
+
+    void mistypedTestControlsAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        DevServerHarness harness([](kavel::devserver::DevServerConfig &config) { config.testHooks = true; });
+        const QDateTime before = harness.clock().now();
+        const HttpResult result = harness.postRaw(path, body, { { "Content-Type", "application/json" } });
+        QCOMPARE(result.status, 400);
+        QCOMPARE(QString::fromStdString(result.json.value("code", "")), QStringLiteral("invalid_request"));
+        QVERIFY(!result.json["details"].empty());
+        QCOMPARE(harness.clock().now(), before);
+        // No hook was installed and the server keeps serving.
+        QCOMPARE(harness.get(QStringLiteral("/api/auth/me")).status, 401);
     }
 
     void expiredTokenIsReportedAsExpired()

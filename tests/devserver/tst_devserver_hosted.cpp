@@ -196,6 +196,77 @@ private Q_SLOTS:
         QVERIFY(!member(result.json, "error").isEmpty());
     }
 
+    void authorizationRefusals_data()
+    {
+        QTest::addColumn<QString>("query");
+        const QString challenge = QStringLiteral("&code_challenge=") + QString(43, u'a');
+        QTest::newRow("javascript redirect") << QStringLiteral("redirect_uri=javascript%3Aalert(1)") + challenge;
+        QTest::newRow("data redirect") << QStringLiteral("redirect_uri=data%3Atext%2Fhtml%2Chi") + challenge;
+        QTest::newRow("http elsewhere") << QStringLiteral("redirect_uri=http%3A%2F%2Fevil.example%2Fcb") + challenge;
+        QTest::newRow("plain PKCE") << QStringLiteral("redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcb") + challenge
+                + QStringLiteral("&code_challenge_method=plain");
+        QTest::newRow("method without challenge")
+            << QStringLiteral("redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcb&code_challenge_method=S256");
+        QTest::newRow("challenge no digest")
+            << QStringLiteral("redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcb&code_challenge=short");
+    }
+
+    void authorizationRefusals()
+    {
+        QFETCH(QString, query);
+        DevServerHarness harness;
+        const HttpResult result = harness.get(QStringLiteral("/hosted/idp/authorize?") + query);
+        QCOMPARE(result.status, 400);
+        QVERIFY(result.header("Location").isEmpty());
+    }
+
+    void authorizationRedirectsToTheAppOrThisMachine_data()
+    {
+        QTest::addColumn<QString>("redirect");
+        QTest::newRow("app scheme") << QStringLiteral(KAVEL_DEVSERVER_CALLBACK_SCHEME ":/google-callback");
+        QTest::newRow("localhost https") << QStringLiteral("https://localhost:7080/cb");
+        QTest::newRow("IPv6 loopback") << QStringLiteral("http://[::1]:7080/cb");
+    }
+
+    void authorizationRedirectsToTheAppOrThisMachine()
+    {
+        QFETCH(QString, redirect);
+        DevServerHarness harness;
+        const HttpResult result = harness.get(QStringLiteral("/hosted/idp/authorize?redirect_uri=")
+                                              + QString::fromLatin1(QUrl::toPercentEncoding(redirect)));
+        QCOMPARE(result.status, 302);
+        // Schemes compare without case (QUrl lower-cases them).
+        QVERIFY(QString::fromUtf8(result.header("Location")).startsWith(redirect, Qt::CaseInsensitive));
+    }
+
+    void pendingCodesAreBounded()
+    {
+        DevServerHarness harness;
+        kavel::devserver::IncomingRequest authorize;
+        authorize.method = "GET";
+        authorize.query = QUrlQuery(QStringLiteral("redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcb"));
+        const auto codeOf = [](const kavel::devserver::ApiResponse &answer) {
+            return QUrlQuery(QUrl(QString::fromUtf8(answer.headers.value(0).second)))
+                .queryItemValue(QStringLiteral("code"));
+        };
+        const QString first = codeOf(harness.server().hosted().handle(authorize, QStringLiteral("/idp/authorize")));
+        QString last;
+        for (int i = 0; i < 5'000; ++i) {
+            last = codeOf(harness.server().hosted().handle(authorize, QStringLiteral("/idp/authorize")));
+        }
+        const auto exchange = [&harness](const QString &code) {
+            return harness
+                .post(QStringLiteral("/hosted/idp/token"),
+                      { { "grant_type", "authorization_code" },
+                        { "code", code.toStdString() },
+                        { "code_verifier", "v" } })
+                .status;
+        };
+        // The flood pushed the oldest code out; the newest still works.
+        QCOMPARE(exchange(first), 400);
+        QCOMPARE(exchange(last), 200);
+    }
+
     void authorizationCodeFlowIssuesAnIdentityToken()
     {
         DevServerHarness harness;

@@ -57,6 +57,14 @@ public:
         }
     }
     QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)); }
+    // Sends SIGTERM; the exit code, or -1 when the process is still running after waitMs.
+    int terminate(int waitMs)
+    {
+        m_process.terminate();
+        return m_process.waitForFinished(waitMs) && m_process.exitStatus() == QProcess::NormalExit
+            ? m_process.exitCode()
+            : -1;
+    }
 
     quint16 port = 0;
     quint16 tlsPort = 0;
@@ -212,6 +220,23 @@ private Q_SLOTS:
         }
         QVERIFY2(answers.startsWith("HTTP/1.1 200"), answers.constData());
         QVERIFY(answers.indexOf("HTTP/1.1 404") > 0);
+    }
+
+    void terminationAnswersRequestsInFlight()
+    {
+        ServerProcess server({ QStringLiteral("--enable-test-hooks") });
+        QNetworkAccessManager network;
+        QCOMPARE(httpCall(network, "POST", server.url(QStringLiteral("/test/hooks")),
+                          R"({"path":"/api/auth/me","delay_ms":1500})", jsonHeaders)
+                     .status,
+                 200);
+        QNetworkReply *inFlight = network.get(QNetworkRequest(server.url(QStringLiteral("/api/auth/me"))));
+        QTest::qWait(500);
+        QSignalSpy finished(inFlight, &QNetworkReply::finished);
+        QCOMPARE(server.terminate(startWaitMs), 0);
+        QVERIFY(inFlight->isFinished() || finished.wait(startWaitMs));
+        QCOMPARE(inFlight->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+        delete inFlight;
     }
 
     void servesHttpsWithAGeneratedCertificate()
