@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -127,6 +128,7 @@ HistoryView::HistoryView(HistoryViewModel &viewModel, QWidget *parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setMouseTracking(true);
     m_list->setSpacing(0);
+    m_list->installEventFilter(this);
     m_pages->addWidget(m_list);
     layout->addWidget(m_pages, 1);
 
@@ -167,6 +169,17 @@ void HistoryView::onClicked(const QModelIndex &index)
     if (!id.isNull()) {
         m_viewModel.toggleReveal(id);
     }
+}
+
+bool HistoryView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space reveals a practised row, as a click does.
+    if (watched == m_list && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
+        onClicked(m_list->currentIndex());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QMenu *HistoryView::contextMenu(const QModelIndex &index)

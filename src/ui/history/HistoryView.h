@@ -32,6 +32,9 @@ public:
     // Asks before clearing; shown window-modal, so the rest of the desktop stays usable.
     QMessageBox *askToClear();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
     void onClicked(const QModelIndex &index);

@@ -99,6 +99,12 @@ private Q_SLOTS:
         QVERIFY(hidden());
         click(view, word.id);
         QVERIFY(!hidden());
+        // The keyboard does what the click does.
+        view->list()->setCurrentIndex(rowOf(view, word.id));
+        QTest::keyClick(view->list(), Qt::Key_Space);
+        QVERIFY(hidden());
+        QTest::keyClick(view->list(), Qt::Key_Space);
+        QVERIFY(!hidden());
 
         QCOMPARE(chooseFromMenu(view, word.id, QStringLiteral("Stop Practice")), true);
         QVERIFY(!hidden());
