@@ -164,8 +164,8 @@ int main(int argc, char **argv)
 
     AuthServiceBearerTokens bearerTokens(authService);
     AccountUsageService accountUsageService(httpTransport, bearerTokens, scheduler, random);
-    PanelAssembly panel({ sessionCoordinator, accountUsageService, appShell, workspace, scheduler,
-                          hostInfo.bundleInfo().identifier });
+    PanelAssembly panel(
+        { sessionCoordinator, accountUsageService, appShell, workspace, scheduler, hostInfo.bundleInfo().identifier });
 
     UnavailableWindow onboardingWindow(Logger::shared(), QStringLiteral("OnboardingWindow"));
     UnavailableWindow permissionWindow(Logger::shared(), QStringLiteral("AccessibilityPermissionWindow"));
