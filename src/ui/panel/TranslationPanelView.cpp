@@ -347,6 +347,10 @@ void TranslationPanelView::rebuildResults()
         qobject_cast<QVBoxLayout *>(row->layout())->addLayout(line);
         m_resultsLayout->addWidget(row);
     }
+    // Shown now rather than on the next turn of the event loop, so the height is right at once.
+    for (int i = 0; i < m_resultsLayout->count(); ++i) {
+        m_resultsLayout->itemAt(i)->widget()->show();
+    }
     m_results->setVisible(m_resultsLayout->count() > 0);
 }
 
