@@ -185,6 +185,7 @@ TranslationPanelView::TranslationPanelView(TranslationPanelViewModel &viewModel,
     m_divider = new QFrame;
     m_divider->setFrameShape(QFrame::HLine);
     m_divider->setFrameShadow(QFrame::Plain);
+    m_divider->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 0.35);"));
     m_divider->setContentsMargins(4, 0, 4, 0);
     column->addWidget(m_divider);
 
