@@ -45,10 +45,10 @@ PanelManager &PanelAssembly::panelManager()
                     .scheduler = m_services.scheduler,
                 });
             },
-        .createWindow =
-            [this](TranslationPanelViewModel &viewModel, PanelWindowEvents &events) -> std::unique_ptr<PanelWindow> {
-                return std::make_unique<FloatingPanel>(viewModel, KavelSettings::shared(), events, m_windowSystem);
-            },
+        .createWindow
+        = [this](TranslationPanelViewModel &viewModel, PanelWindowEvents &events) -> std::unique_ptr<PanelWindow> {
+            return std::make_unique<FloatingPanel>(viewModel, KavelSettings::shared(), events, m_windowSystem);
+        },
     });
     return *m_panelManager;
 }

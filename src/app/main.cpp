@@ -206,8 +206,8 @@ int main(int argc, char **argv)
 
     AuthServiceBearerTokens bearerTokens(authService);
     AccountUsageService accountUsageService(httpTransport, bearerTokens, scheduler, random);
-    PanelAssembly panel({ sessionCoordinator, accountUsageService, appShell, workspace, scheduler,
-                          hostInfo.bundleInfo().identifier });
+    PanelAssembly panel(
+        { sessionCoordinator, accountUsageService, appShell, workspace, scheduler, hostInfo.bundleInfo().identifier });
 
     OnboardingWindow onboardingWindow({ { authStateManager, KavelSettings::shared(), accessibility, scheduler },
                                         accountSignIn,

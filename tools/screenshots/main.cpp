@@ -3,6 +3,7 @@
 
 #include "AccountScenes.h"
 #include "HistoryScene.h"
+#include "PanelScene.h"
 #include "PermissionScene.h"
 #include "ScreenshotScene.h"
 #include "ScreenshotWriter.h"
@@ -21,7 +22,9 @@ namespace {
 std::vector<ScreenshotScene> scenes()
 {
     // Each subsystem's scene function is declared in its own file and listed here.
-    return { accountWindowScene(), onboardingScene(), permissionScene(), historyScene(), settingsScene() };
+    return {
+        panelScene(), accountWindowScene(), onboardingScene(), permissionScene(), historyScene(), settingsScene()
+    };
 }
 
 } // namespace

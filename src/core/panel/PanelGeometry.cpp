@@ -95,10 +95,19 @@ PanelPlacement otherPlacement(const ScreenLayout &layout, QSizeF panelSize)
     return { QPointF(anchor.x() - panelSize.width() / 2, v.top() + topOffset), anchor, PanelEdge::top };
 }
 
-QRectF resized(const QRectF &frame, double height, PanelEdge fixedEdge)
+QRectF resized(const ScreenLayout &layout, const QRectF &frame, double height, PanelEdge &fixedEdge,
+               std::optional<QRectF> caret)
 {
     const double top = fixedEdge == PanelEdge::bottom ? frame.bottom() - height : frame.top();
-    return { frame.left(), top, width, height };
+    QRectF result(frame.left(), top, width, height);
+    if (fixedEdge == PanelEdge::bottom && caret) {
+        const QRectF area = clampArea(layout, result.topLeft(), caret->center());
+        if (result.top() < area.top() + screenMargin) {
+            result.moveTop(caret->bottom() + caretGap);
+            fixedEdge = PanelEdge::top;
+        }
+    }
+    return result;
 }
 
 } // namespace kavel::PanelGeometry

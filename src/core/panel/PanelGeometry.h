@@ -69,8 +69,10 @@ QPointF clampedOrigin(const ScreenLayout &layout, QSizeF panelSize, QPointF pref
 PanelPlacement hotkeyPlacement(const ScreenLayout &layout, QSizeF panelSize, std::optional<QRectF> caret);
 // Centred, 40 px below the top of the primary screen's available geometry.
 PanelPlacement otherPlacement(const ScreenLayout &layout, QSizeF panelSize);
-// The frame for a new height, keeping the fixed edge where it is.
-QRectF resized(const QRectF &frame, double height, PanelEdge fixedEdge);
+// The frame for a new height, keeping the fixed edge where it is. A panel above the caret that no
+// longer fits there moves below it, so it never covers the line being written; fixedEdge follows.
+QRectF resized(const ScreenLayout &layout, const QRectF &frame, double height, PanelEdge &fixedEdge,
+               std::optional<QRectF> caret);
 
 } // namespace PanelGeometry
 

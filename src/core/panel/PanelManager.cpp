@@ -236,7 +236,7 @@ void PanelManager::updatePanelSize()
         return;
     }
     m_isUpdatingPanelSize = true;
-    const QRectF grown = PanelGeometry::resized(frame, height, m_fixedEdge);
+    const QRectF grown = PanelGeometry::resized(layout, frame, height, m_fixedEdge, m_caret);
     m_panel->setFrame(grown);
     const QPointF origin = PanelGeometry::clampedOrigin(layout, grown.size(), grown.topLeft(), grown.center());
     if (origin != grown.topLeft()) {
@@ -253,13 +253,17 @@ void PanelManager::positionPanel(TriggerSource source)
 {
     const ScreenLayout layout = m_deps.screenLayout();
     const QSizeF size = m_panel->frame().size();
+    m_caret.reset();
     if (const std::optional<QPointF> last = m_lastPosition.load()) {
         m_fixedEdge = PanelEdge::top;
         moveTo(PanelGeometry::clampedOrigin(layout, size, *last, *last));
         return;
     }
+    if (source == TriggerSource::hotkey) {
+        m_caret = m_deps.textSource.caretScreenRect();
+    }
     const PanelPlacement placement = source == TriggerSource::hotkey
-        ? PanelGeometry::hotkeyPlacement(layout, size, m_deps.textSource.caretScreenRect())
+        ? PanelGeometry::hotkeyPlacement(layout, size, m_caret)
         : PanelGeometry::otherPlacement(layout, size);
     m_fixedEdge = placement.fixedEdge;
     moveTo(PanelGeometry::clampedOrigin(layout, size, placement.origin, placement.anchor));
@@ -280,6 +284,7 @@ void PanelManager::panelDidMove(QPointF origin)
         m_lastPosition.save(origin);
         // Where the user put it, the top stays when the content grows.
         m_fixedEdge = PanelEdge::top;
+        m_caret.reset();
     }
 }
 

@@ -92,6 +92,8 @@ private:
     std::unique_ptr<PanelWindow> m_panel;
     State m_state = State::hidden;
     PanelEdge m_fixedEdge = PanelEdge::top;
+    // The caret the panel was placed against, while it still stands there.
+    std::optional<QRectF> m_caret;
     bool m_isUpdatingPanelSize = false;
     QList<ObserverToken> m_observers;
 };

@@ -265,9 +265,15 @@ QCoro::Task<> TranslationPanelViewModel::runTranslate(QString text)
     QPointer<TranslationPanelViewModel> self(this);
     const Language source = m_sourceLanguage;
     const Language target = m_targetLanguage;
-    BackendResult<BackendWordTranslationResponse> response = isSingleWord(text)
-        ? co_await m_deps.backendTranslationClient.translateWord(text, m_contextText, source, target)
-        : co_await m_deps.backendTranslationClient.translateSentence(text, source, target);
+    // Each await stands in its own statement: GCC 12 corrupts the frame when a conditional
+    // expression holds two.
+    std::optional<BackendResult<BackendWordTranslationResponse>> answer;
+    if (isSingleWord(text)) {
+        answer = co_await m_deps.backendTranslationClient.translateWord(text, m_contextText, source, target);
+    } else {
+        answer = co_await m_deps.backendTranslationClient.translateSentence(text, source, target);
+    }
+    const BackendResult<BackendWordTranslationResponse> &response = *answer;
     if (!self) {
         co_return;
     }

@@ -67,8 +67,8 @@ OpenAIVerificationResultView::OpenAIVerificationResultView(const VerificationRes
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(icon(QStringLiteral("checkmark.circle.fill"), 16));
-        row->addWidget(label(QStringLiteral("All good. This sentence reads naturally."), 14, QFont::Normal, secondary()),
-                       1);
+        row->addWidget(
+            label(QStringLiteral("All good. This sentence reads naturally."), 14, QFont::Normal, secondary()), 1);
         qobject_cast<QVBoxLayout *>(note->layout())->addLayout(row);
         column->addWidget(note);
     }

@@ -28,10 +28,11 @@ QuotaCard::QuotaCard(const AccountUsageSummary &summary, QWidget *parent)
     header->addWidget(icon(QStringLiteral("exclamationmark.octagon.fill"), 22), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(label(QStringLiteral("Shared quota reached"), 15, QFont::DemiBold,
-                            palette().color(QPalette::WindowText)));
-    titles->addWidget(label(QStringLiteral("This account has used all shared translation credits for the last 30 days."),
-                            12, QFont::Normal, secondary()));
+    titles->addWidget(
+        label(QStringLiteral("Shared quota reached"), 15, QFont::DemiBold, palette().color(QPalette::WindowText)));
+    titles->addWidget(
+        label(QStringLiteral("This account has used all shared translation credits for the last 30 days."), 12,
+              QFont::Normal, secondary()));
     header->addLayout(titles, 1);
     column->addLayout(header);
 

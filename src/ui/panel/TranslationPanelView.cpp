@@ -142,7 +142,8 @@ TranslationPanelView::TranslationPanelView(TranslationPanelViewModel &viewModel,
     m_placeholder = card(base, 0.3, secondary(), 0.15, 8, 10);
     m_placeholder->setMinimumHeight(60);
     m_placeholder->layout()->setAlignment(Qt::AlignCenter);
-    QLabel *prompt = label(QStringLiteral("Press your hotkey to capture text from any app"), 13, QFont::Normal, secondary());
+    QLabel *prompt
+        = label(QStringLiteral("Press your hotkey to capture text from any app"), 13, QFont::Normal, secondary());
     prompt->setAlignment(Qt::AlignCenter);
     m_placeholder->layout()->addWidget(prompt);
     QColor chipColor = secondary();
@@ -151,7 +152,8 @@ TranslationPanelView::TranslationPanelView(TranslationPanelViewModel &viewModel,
     m_hotkeyChip->setObjectName(QStringLiteral("hotkeyChip"));
     m_hotkeyChip->setWordWrap(false);
     m_hotkeyChip->setContentsMargins(8, 3, 8, 3);
-    m_hotkeyChip->setStyleSheet(QStringLiteral("QLabel#hotkeyChip { background: palette(button); border-radius: 4px; }"));
+    m_hotkeyChip->setStyleSheet(
+        QStringLiteral("QLabel#hotkeyChip { background: palette(button); border-radius: 4px; }"));
     m_placeholder->layout()->addWidget(m_hotkeyChip);
     m_placeholder->layout()->setAlignment(m_hotkeyChip, Qt::AlignHCenter);
     input->addWidget(m_placeholder);
@@ -183,6 +185,7 @@ TranslationPanelView::TranslationPanelView(TranslationPanelViewModel &viewModel,
     m_divider = new QFrame;
     m_divider->setFrameShape(QFrame::HLine);
     m_divider->setFrameShadow(QFrame::Plain);
+    m_divider->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 0.35);"));
     m_divider->setContentsMargins(4, 0, 4, 0);
     column->addWidget(m_divider);
 
@@ -320,10 +323,11 @@ void TranslationPanelView::rebuildResults()
         translation->layout()->setSpacing(6);
         const Language source = m_viewModel.sourceLanguage();
         const Language target = m_viewModel.targetLanguage();
-        translation->layout()->addWidget(label(source.flag() + u' ' + source.code() + QStringLiteral(" → ")
-                                                   + target.flag() + u' ' + target.code(),
-                                               11, QFont::Normal, secondary()));
-        QLabel *text = label(m_viewModel.translatedText(), 15, QFont::Normal, palette().color(QPalette::WindowText), true);
+        translation->layout()->addWidget(
+            label(source.flag() + u' ' + source.code() + QStringLiteral(" → ") + target.flag() + u' ' + target.code(),
+                  11, QFont::Normal, secondary()));
+        QLabel *text
+            = label(m_viewModel.translatedText(), 15, QFont::Normal, palette().color(QPalette::WindowText), true);
         text->setObjectName(QStringLiteral("translatedText"));
         translation->layout()->addWidget(text);
         translation->layout()->addWidget(
@@ -344,6 +348,10 @@ void TranslationPanelView::rebuildResults()
         qobject_cast<QVBoxLayout *>(row->layout())->addLayout(line);
         m_resultsLayout->addWidget(row);
     }
+    // Shown now rather than on the next turn of the event loop, so the height is right at once.
+    for (int i = 0; i < m_resultsLayout->count(); ++i) {
+        m_resultsLayout->itemAt(i)->widget()->show();
+    }
     m_results->setVisible(m_resultsLayout->count() > 0);
 }
 
@@ -351,7 +359,8 @@ int TranslationPanelView::fittingHeight(int width) const
 {
     QLayout *layout = m_column->layout();
     const int inner = width - 2;
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(inner) : layout->totalSizeHint().height();
+    const int height
+        = layout->hasHeightForWidth() ? layout->totalHeightForWidth(inner) : layout->totalSizeHint().height();
     return height + 2;
 }
 

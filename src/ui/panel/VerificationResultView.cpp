@@ -23,14 +23,15 @@ VerificationResultView::VerificationResultView(const QList<SpellingCorrection> &
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(icon(QStringLiteral("checkmark.circle.fill"), 16));
-        row->addWidget(label(QStringLiteral("No issues found. Your text looks good!"), 14, QFont::Normal, secondary()), 1);
+        row->addWidget(label(QStringLiteral("No issues found. Your text looks good!"), 14, QFont::Normal, secondary()),
+                       1);
         qobject_cast<QVBoxLayout *>(note->layout())->addLayout(row);
         column->addWidget(note);
         return;
     }
     const qsizetype count = corrections.size();
-    column->addWidget(label(QString::number(count) + QStringLiteral(" issue") + (count == 1 ? QString() : QStringLiteral("s"))
-                                + QStringLiteral(" found"),
+    column->addWidget(label(QString::number(count) + QStringLiteral(" issue")
+                                + (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" found"),
                             12, QFont::Medium, secondary()));
     for (const SpellingCorrection &correction : corrections) {
         column->addWidget(new CorrectionRow(correction));

@@ -109,9 +109,18 @@ void PanelGeometryTest::heightFollowsContentWithinLimits()
 
 void PanelGeometryTest::growingKeepsTheEdgeNearestTheCaret()
 {
+    const ScreenLayout layout = oneScreen();
+    const QRectF caret(100, 558, 2, 18);
     const QRectF above(100, 400, 560, 150);
-    QCOMPARE(PanelGeometry::resized(above, 300, PanelEdge::bottom), QRectF(100, 250, 560, 300));
-    QCOMPARE(PanelGeometry::resized(above, 300, PanelEdge::top), QRectF(100, 400, 560, 300));
+    PanelEdge edge = PanelEdge::bottom;
+    QCOMPARE(PanelGeometry::resized(layout, above, 300, edge, caret), QRectF(100, 250, 560, 300));
+    QCOMPARE(edge, PanelEdge::bottom);
+    edge = PanelEdge::top;
+    QCOMPARE(PanelGeometry::resized(layout, above, 300, edge, caret), QRectF(100, 400, 560, 300));
+    // No room left above the caret: the panel goes below it rather than over the line.
+    edge = PanelEdge::bottom;
+    QCOMPARE(PanelGeometry::resized(layout, above, 520, edge, caret), QRectF(100, 584, 560, 520));
+    QCOMPARE(edge, PanelEdge::top);
     // A panel taller than a tiny screen keeps its top visible.
     const ScreenLayout tiny { { { QRectF(0, 0, 400, 120), QRectF(0, 0, 400, 120) } }, 0, {} };
     QCOMPARE(PanelGeometry::clampedOrigin(tiny, QSizeF(560, 150), QPointF(50, 50), QPointF(50, 50)), QPointF(8, 8));

@@ -346,12 +346,18 @@ void PanelManagerTest::aVisiblePanelOnlyResizes()
     QCOMPARE(m_window->currentFrame, QRectF(first.left(), first.bottom() - 300, 560, 300));
     QCOMPARE(m_rig->store.contains(SettingsKeys::panelHasLastPosition), false);
 
-    // Growing past the top of the screen clamps it, and that is a move the next opening keeps.
+    // No room above the caret any more: below it, never over the line.
     m_window->wantedHeight = 500;
-    m_manager->viewModel()->setInputText(u"longer"_s);
     m_events->panelContentDidLayout();
-    QCOMPARE(m_window->currentFrame, QRectF(first.left(), 38, 560, 500));
-    QCOMPARE(m_rig->store.number(SettingsKeys::panelLastPositionY), 38.0);
+    QCOMPARE(m_window->currentFrame, QRectF(first.left(), 426, 560, 500));
+    QVERIFY(!m_rig->store.contains(SettingsKeys::panelHasLastPosition));
+
+    // A clamp of the visible panel is a move, which the next opening keeps.
+    m_layout.screens.first().available.setBottom(900);
+    m_window->wantedHeight = 510;
+    m_events->panelContentDidLayout();
+    QCOMPARE(m_window->currentFrame, QRectF(first.left(), 900 - 8 - 510, 560, 510));
+    QCOMPARE(m_rig->store.number(SettingsKeys::panelLastPositionY), 382.0);
 }
 
 void PanelManagerTest::showingDuringTheFadeOutKeepsThePanel()
