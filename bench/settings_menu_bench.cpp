@@ -89,7 +89,7 @@ int main(int argc, char **argv)
         return 2;
     }
     SettingsEnvironmentFixture data;
-    data.signIn();
+    data.signInForDevelopment();
     FakeAppShell shell;
     NoWindow noWindow;
 

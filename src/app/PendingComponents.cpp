@@ -19,13 +19,4 @@ void UnavailableWindow::show()
     m_logger.log(unavailable(m_component, QStringLiteral("This window")));
 }
 
-UnavailableAccountWindow::UnavailableAccountWindow(Logger &logger)
-    : m_logger(logger)
-{ }
-
-void UnavailableAccountWindow::show()
-{
-    m_logger.log(unavailable(QStringLiteral("AccountSessionWindow"), QStringLiteral("Sign-in")));
-}
-
 } // namespace kavel

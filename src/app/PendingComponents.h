@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/account/AccountSessionPresenting.h"
 #include "core/app/LaunchCollaborators.h"
 #include "core/app/Logger.h"
 
@@ -17,18 +16,6 @@ public:
 private:
     Logger &m_logger;
     QString m_component;
-};
-
-// The account window until the windows exist: says so, and there is nothing to close.
-class UnavailableAccountWindow : public AccountSessionPresenting
-{
-public:
-    explicit UnavailableAccountWindow(Logger &logger);
-    void show() override;
-    void close() override { }
-
-private:
-    Logger &m_logger;
 };
 
 } // namespace kavel

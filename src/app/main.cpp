@@ -3,6 +3,8 @@
 #include "PendingComponents.h"
 #include "TrayShell.h"
 
+#include "core/account/AccountSignIn.h"
+#include "core/account/AppleSignInProfileStoring.h"
 #include "core/account/AuthService.h"
 #include "core/account/AuthStateManager.h"
 #include "core/account/ExternalAuthConfiguration.h"
@@ -16,6 +18,8 @@
 #include "core/app/StderrLogSink.h"
 #include "core/app/SystemRandom.h"
 #include "core/backend/APIConfig.h"
+#include "core/backend/AccountUsageService.h"
+#include "core/backend/AuthServiceBearerTokens.h"
 #include "core/backend/QtHttpTransport.h"
 #include "core/capture/TextCaptureService.h"
 #include "core/clipboard/ClipboardMonitor.h"
@@ -39,6 +43,8 @@
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
 #include "ui/IconCatalog.h"
+#include "ui/account/AccountSessionWindow.h"
+#include "ui/onboarding/OnboardingWindow.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -141,8 +147,8 @@ int main(int argc, char **argv)
     const QString callbackScheme = authConfiguration.callbackURLScheme().value_or(hostInfo.bundleInfo().identifier);
     GoogleBrowserSignIn googleSignIn(Logger::shared(), workspace, httpTransport, scheduler,
                                      authConfiguration.googleReversedClientID.value_or(callbackScheme));
-    AppleWebSignIn appleSignIn(Logger::shared(), workspace, scheduler, callbackScheme,
-                               AppleWebSignIn::relayFromConfiguration(hostInfo));
+    const std::optional<QUrl> appleRelay = AppleWebSignIn::relayFromConfiguration(hostInfo);
+    AppleWebSignIn appleSignIn(Logger::shared(), workspace, scheduler, callbackScheme, appleRelay);
     BrowserSignInURLs signInURLs(googleSignIn, appleSignIn);
 
     AuthService authService({
@@ -156,10 +162,26 @@ int main(int argc, char **argv)
         .logger = &Logger::shared(),
     });
     AuthStateManager authStateManager(authService, &sharedGroupPreferences, hostInfo);
-    UnavailableAccountWindow accountWindow(Logger::shared());
+    UserDefaultsAppleSignInProfileStore appleProfiles(&sharedGroupPreferences);
+    const AccountSignIn accountSignIn {
+        .stateManager = authStateManager,
+        .google = googleSignIn,
+        .apple = appleSignIn,
+        .appleProfiles = appleProfiles,
+        .host = hostInfo,
+        .configuration = authConfiguration,
+        .appleConfigured = appleRelay.has_value(),
+    };
+    AccountSessionWindow accountWindow(accountSignIn);
     MacAuthSessionCoordinator sessionCoordinator(authStateManager, authService, accountWindow);
 
-    UnavailableWindow onboardingWindow(Logger::shared(), QStringLiteral("OnboardingWindow"));
+    AuthServiceBearerTokens bearerTokens(authService);
+    AccountUsageService accountUsageService(httpTransport, bearerTokens, scheduler, random);
+
+    OnboardingWindow onboardingWindow({ { authStateManager, KavelSettings::shared(), accessibility, scheduler },
+                                        accountSignIn,
+                                        accountWindow,
+                                        HotkeyManager::shared() });
     UnavailableWindow permissionWindow(Logger::shared(), QStringLiteral("AccessibilityPermissionWindow"));
 
     AppDelegate delegate(AppDelegateDependencies {
@@ -182,9 +204,9 @@ int main(int argc, char **argv)
 
     UnavailableWindow historyWindow(Logger::shared(), QStringLiteral("HistoryWindow"));
     TrayShell shell({ KavelSettings::shared(), loginItems, !loginItems.runsFromBuildFolder(), HotkeyManager::shared(),
-                      ClipboardMonitor::shared(), keyEvents, authService, authStateManager, sessionCoordinator,
-                      accountWindow, historyWindow, /* panel: none in this build */ nullptr, appShell, httpTransport,
-                      scheduler, random, hostInfo.bundleInfo().infoDictionary });
+                      ClipboardMonitor::shared(), keyEvents, authStateManager, sessionCoordinator, accountWindow,
+                      accountSignIn, historyWindow, /* panel: none in this build */ nullptr, appShell,
+                      accountUsageService, hostInfo.bundleInfo().infoDictionary });
     QObject::connect(&shell, &TrayShell::quitRequested, &app, &QCoreApplication::quit);
     shell.start(QSystemTrayIcon::isSystemTrayAvailable());
 

@@ -31,6 +31,7 @@ constexpr IconRow kIcons[] = {
     { "exclamationmark.triangle.fill", "dialog-warning", "warning" },
     { "eye.slash", "view-conceal-symbolic", "hidden" },
     { "gear", "preferences-system", "gear" },
+    { "globe", "preferences-desktop-locale", "globe" },
     { "hand.raised.fill", "security-medium", "permission" },
     { "info.circle", "dialog-information", "info" },
     { "keyboard", "input-keyboard", "keyboard" },

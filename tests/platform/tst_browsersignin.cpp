@@ -121,7 +121,7 @@ void TestBrowserSignIn::googleSignsInWithPkce()
 
 void TestBrowserSignIn::googleEndsWithoutCredential_data()
 {
-    QTest::addColumn<QString>("callbackQuery"); // empty: the browser never comes back
+    QTest::addColumn<QString>("callbackQuery"); // empty: the browser never comes back; "cancel": the user gives up
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("tokenBody");
     QTest::addColumn<int>("kind");
@@ -130,6 +130,8 @@ void TestBrowserSignIn::googleEndsWithoutCredential_data()
                                  << QStringLiteral("Google sign-in was cancelled.");
     QTest::newRow("browser never returns")
         << QString() << 0 << QByteArray() << int(Kind::cancelled) << QStringLiteral("Google sign-in was cancelled.");
+    QTest::newRow("user cancels in Kavel") << QStringLiteral("cancel") << 0 << QByteArray() << int(Kind::cancelled)
+                                           << QStringLiteral("Google sign-in was cancelled.");
     QTest::newRow("code refused") << QStringLiteral("code=x") << 400 << QByteArray(R"({"error":"invalid_grant"})")
                                   << int(Kind::failed) << QStringLiteral("Google refused the sign-in: invalid_grant");
     QTest::newRow("no identity token") << QStringLiteral("code=x") << 200 << QByteArray(R"({"access_token":"a"})")
@@ -147,10 +149,14 @@ void TestBrowserSignIn::googleEndsWithoutCredential()
                                m_endpoints);
     m_transport.respond(status, tokenBody);
     auto task = google.signIn(QStringLiteral("client"));
+    const QString state = openedQuery().queryItemValue(QStringLiteral("state"));
     if (callbackQuery.isEmpty()) {
         m_scheduler.advance(GoogleBrowserSignIn::browserTimeout);
+    } else if (callbackQuery == QLatin1String("cancel")) {
+        google.cancel();
+        // The browser coming back afterwards finds nothing waiting.
+        QVERIFY(!google.handle(QUrl(QStringLiteral("kavel-test:/oauth2redirect?state=%1&code=x").arg(state))));
     } else {
-        const QString state = openedQuery().queryItemValue(QStringLiteral("state"));
         QVERIFY(
             google.handle(QUrl(QStringLiteral("kavel-test:/oauth2redirect?state=%1&%2").arg(state, callbackQuery))));
     }

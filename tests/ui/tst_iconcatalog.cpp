@@ -31,6 +31,7 @@ private Q_SLOTS:
                                     "exclamationmark.triangle.fill",
                                     "eye.slash",
                                     "gear",
+                                    "globe",
                                     "hand.raised.fill",
                                     "info.circle",
                                     "keyboard",

@@ -1,6 +1,7 @@
 // Renders Kavel's views with fixed data into PNG files for the README and the package metadata.
 // Usage: kavel_screenshots [FOLDER] [SCENE...]; FOLDER defaults to docs/screenshots.
 
+#include "AccountScenes.h"
 #include "ScreenshotScene.h"
 #include "ScreenshotWriter.h"
 #include "SettingsScene.h"
@@ -18,9 +19,7 @@ namespace {
 std::vector<ScreenshotScene> scenes()
 {
     // Each subsystem's scene function is declared in its own file and listed here.
-    return {
-        settingsScene(),
-    };
+    return { accountWindowScene(), onboardingScene(), settingsScene() };
 }
 
 } // namespace

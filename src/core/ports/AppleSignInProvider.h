@@ -29,6 +29,8 @@ public:
     virtual ~AppleSignInProvider() = default;
 
     virtual QCoro::Task<std::expected<AppleCredential, ProviderSignInFailure>> signIn(QString nonceHash) = 0;
+    // Ends a flow still waiting for the browser as cancelled; nothing when none waits.
+    virtual void cancel() = 0;
 };
 
 } // namespace kavel

@@ -33,6 +33,8 @@ public:
     virtual QCoro::Task<std::expected<GoogleCredential, ProviderSignInFailure>> signIn(QString clientId) = 0;
     // Takes a callback URL meant for the flow in progress; false when it is not one.
     virtual bool handle(const QUrl &url) = 0;
+    // Ends a flow still waiting for the browser as cancelled; nothing when none waits.
+    virtual void cancel() = 0;
 };
 
 } // namespace kavel

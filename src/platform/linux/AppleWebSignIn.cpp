@@ -61,6 +61,11 @@ bool AppleWebSignIn::handle(const QUrl &url)
     return m_redirect->handle(url);
 }
 
+void AppleWebSignIn::cancel()
+{
+    m_redirect->cancel();
+}
+
 QCoro::Task<std::expected<AppleCredential, ProviderSignInFailure>> AppleWebSignIn::signIn(QString nonceHash)
 {
     if (!m_relay) {

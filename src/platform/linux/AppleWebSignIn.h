@@ -36,6 +36,7 @@ public:
     QCoro::Task<std::expected<AppleCredential, ProviderSignInFailure>> signIn(QString nonceHash) override;
     // Takes a callback URL of the flow in progress; false when it is not one.
     bool handle(const QUrl &url);
+    void cancel() override;
 
 private:
     Logger &m_logger;

@@ -112,6 +112,15 @@ bool BrowserRedirect::handle(const QUrl &url)
     return true;
 }
 
+void BrowserRedirect::cancel()
+{
+    if (!m_flow || m_flow->finished) {
+        return;
+    }
+    m_scheduler.cancel(m_flow->timer);
+    m_flow->finish(Outcome::superseded);
+}
+
 QString BrowserRedirect::randomToken(int bytes)
 {
     QList<quint32> words((bytes + 3) / 4);

@@ -47,6 +47,8 @@ public:
                                    QString cancelledMessage);
     // Takes a callback for the waiting flow; false when the URL is not one.
     bool handle(const QUrl &url);
+    // Ends the waiting flow as the user abandoning it.
+    void cancel();
 
     static std::unexpected<ProviderSignInFailure> failure(ProviderSignInFailure::Kind kind, const QString &description)
     {

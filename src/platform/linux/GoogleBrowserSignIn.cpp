@@ -57,6 +57,11 @@ bool GoogleBrowserSignIn::handle(const QUrl &url)
     return m_redirect->handle(url);
 }
 
+void GoogleBrowserSignIn::cancel()
+{
+    m_redirect->cancel();
+}
+
 QCoro::Task<std::expected<GoogleCredential, ProviderSignInFailure>> GoogleBrowserSignIn::signIn(QString clientId)
 {
     if (clientId.trimmed().isEmpty()) {

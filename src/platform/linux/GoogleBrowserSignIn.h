@@ -37,6 +37,7 @@ public:
 
     QCoro::Task<std::expected<GoogleCredential, ProviderSignInFailure>> signIn(QString clientId) override;
     bool handle(const QUrl &url) override;
+    void cancel() override;
 
 private:
     Logger &m_logger;

@@ -1,6 +1,7 @@
 #include "AccountTestSupport.h"
 
 #include "FakePreferenceStore.h"
+#include "FakeSignInProviders.h"
 
 #include "core/account/AppleSignInBridge.h"
 #include "core/account/DevelopmentAuthProfile.h"
@@ -32,20 +33,6 @@ PersonName name(const char *given, const char *family)
 {
     return PersonName { std::nullopt, QString::fromUtf8(given), std::nullopt, QString::fromUtf8(family), std::nullopt };
 }
-
-class ScriptedGoogleSignIn : public GoogleSignInProvider
-{
-public:
-    QCoro::Task<std::expected<GoogleCredential, ProviderSignInFailure>> signIn(QString clientId) override
-    {
-        clientIds.append(clientId);
-        co_return std::expected<GoogleCredential, ProviderSignInFailure>(answer);
-    }
-    bool handle(const QUrl &) override { return false; }
-
-    std::expected<GoogleCredential, ProviderSignInFailure> answer;
-    QStringList clientIds;
-};
 
 } // namespace
 
@@ -269,19 +256,19 @@ private Q_SLOTS:
 
     void googleFlow()
     {
-        ScriptedGoogleSignIn provider;
+        FakeGoogleSignInProvider provider;
         ExternalAuthConfiguration configuration;
         auto unconfigured = start(GoogleSignInBridge::signIn(configuration, provider));
         QCOMPARE(unconfigured->value().error(),
                  AuthError::missingExternalAuthConfiguration(ExternalAuthProvider::google));
-        QVERIFY(provider.clientIds.isEmpty());
+        QVERIFY(provider.arguments.isEmpty());
 
         configuration.googleClientID = QStringLiteral("client-id");
         provider.answer = std::unexpected(
             ProviderSignInFailure { ProviderSignInFailure::Kind::cancelled, QStringLiteral("closed") });
         auto cancelled = start(GoogleSignInBridge::signIn(configuration, provider));
         QCOMPARE(cancelled->value().error(), AuthError::providerSignInCancelled(ExternalAuthProvider::google));
-        QCOMPARE(provider.clientIds, QStringList { QStringLiteral("client-id") });
+        QCOMPARE(provider.arguments, QStringList { QStringLiteral("client-id") });
 
         provider.answer = GoogleCredential { QStringLiteral(" "), std::nullopt, std::nullopt };
         auto empty = start(GoogleSignInBridge::signIn(configuration, provider));
