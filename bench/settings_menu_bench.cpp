@@ -45,10 +45,12 @@ double millisecondsToPainted(const std::function<QWidget *()> &open)
     double elapsed = -1;
     struct PaintWatch : QObject
     {
+        QWidget *target = nullptr;
         std::function<void()> onPaint;
-        bool eventFilter(QObject *, QEvent *event) override
+        bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (event->type() == QEvent::Paint && onPaint) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (event->type() == QEvent::Paint && onPaint && target && widget && widget->window() == target) {
                 auto done = std::exchange(onPaint, {});
                 done();
             }
@@ -65,10 +67,10 @@ double millisecondsToPainted(const std::function<QWidget *()> &open)
     qApp->installEventFilter(&watch);
     timer.start();
     window = open();
+    watch.target = window;
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
     qApp->removeEventFilter(&watch);
-    Q_UNUSED(window);
     return elapsed;
 }
 
@@ -89,7 +91,7 @@ int main(int argc, char **argv)
         return 2;
     }
     SettingsEnvironmentFixture data;
-    data.signIn();
+    data.signInForDevelopment();
     FakeAppShell shell;
     NoWindow noWindow;
 

@@ -8,11 +8,9 @@ namespace kavel {
 TrayShell::TrayShell(TrayShellDependencies deps, QObject *parent)
     : QObject(parent)
     , m_launchAtLogin(deps.loginItems, deps.launchAtLoginAvailable)
-    , m_bearerTokens(deps.authService)
-    , m_accountUsageService(deps.transport, m_bearerTokens, deps.scheduler, deps.random)
     , m_settingsWindow(SettingsEnvironment { deps.settings, m_launchAtLogin, deps.hotkeyManager, deps.clipboardMonitor,
-                                             deps.keyEvents, deps.authStateManager, m_accountUsageService,
-                                             deps.infoDictionary },
+                                             deps.keyEvents, deps.authStateManager, deps.accountUsageService,
+                                             deps.accountSignIn, deps.infoDictionary },
                        deps.appShell)
     , m_menuState(deps.settings, m_launchAtLogin, deps.panel)
     , m_menu(MenuBarEnvironment { m_menuState, deps.authStateManager, deps.sessionCoordinator, m_launchAtLogin,

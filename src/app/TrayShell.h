@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/app/LaunchAtLoginManager.h"
-#include "core/backend/AccountUsageService.h"
-#include "core/backend/AuthServiceBearerTokens.h"
 #include "core/menu/MenuBarState.h"
 #include "ui/TrayIcon.h"
 #include "ui/menu/MenuBarContentView.h"
@@ -13,18 +11,16 @@
 namespace kavel {
 
 class AccountSessionPresenting;
+struct AccountSignIn;
+class AccountUsageServicing;
 class AppShell;
-class AuthService;
 class ClipboardMonitor;
 class HotkeyManager;
-class HttpTransport;
 class KavelSettings;
 class KeyEventSource;
 class LoginItems;
 class MacAuthSessionCoordinating;
 class PanelManaging;
-class Random;
-class Scheduler;
 class WindowPresenting;
 
 struct TrayShellDependencies
@@ -35,16 +31,14 @@ struct TrayShellDependencies
     HotkeyManager &hotkeyManager;
     ClipboardMonitor &clipboardMonitor;
     KeyEventSource &keyEvents;
-    AuthService &authService;
     AuthStateManager &authStateManager;
     MacAuthSessionCoordinating &sessionCoordinator;
     AccountSessionPresenting &accountWindow;
+    const AccountSignIn &accountSignIn;
     WindowPresenting &historyWindow;
     PanelManaging *panel;
     AppShell &appShell;
-    HttpTransport &transport;
-    Scheduler &scheduler;
-    Random &random;
+    AccountUsageServicing &accountUsageService;
     QVariantMap infoDictionary;
 };
 
@@ -66,8 +60,6 @@ Q_SIGNALS:
 
 private:
     LaunchAtLoginManager m_launchAtLogin;
-    AuthServiceBearerTokens m_bearerTokens;
-    AccountUsageService m_accountUsageService;
     SettingsWindow m_settingsWindow;
     MenuBarState m_menuState;
     MenuBarContentView m_menu;

@@ -239,9 +239,9 @@ int main(int argc, char **argv)
     });
 
     TrayShell shell({ KavelSettings::shared(), loginItems, !loginItems.runsFromBuildFolder(), HotkeyManager::shared(),
-                      ClipboardMonitor::shared(), keyEvents, authService, authStateManager, sessionCoordinator,
-                      accountWindow, historyWindow, &panel.panelManager(), appShell, httpTransport,
-                      scheduler, random, hostInfo.bundleInfo().infoDictionary });
+                      ClipboardMonitor::shared(), keyEvents, authStateManager, sessionCoordinator, accountWindow,
+                      accountSignIn, historyWindow, &panel.panelManager(), appShell, accountUsageService,
+                      hostInfo.bundleInfo().infoDictionary });
     QObject::connect(&shell, &TrayShell::quitRequested, &app, &QCoreApplication::quit);
     shell.start(QSystemTrayIcon::isSystemTrayAvailable());
 

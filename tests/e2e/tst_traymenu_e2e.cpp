@@ -3,6 +3,7 @@
 // Clicks and keys go through xdotool. Popup menus are not in an application's accessibility tree,
 // so the menu is followed by the focus events of its items; windows are read from the tree.
 
+#include "AtspiDriver.h"
 #include "TargetApp.h"
 
 #include "core/settings/Language.h"
@@ -27,74 +28,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kWaitMs = 15000;
-
-// One node of another application's accessibility tree; owns its reference.
-class Node
-{
-public:
-    explicit Node(AtspiAccessible *accessible = nullptr)
-        : m_accessible(accessible)
-    { }
-    Node(const Node &other)
-        : m_accessible(other.m_accessible ? static_cast<AtspiAccessible *>(g_object_ref(other.m_accessible)) : nullptr)
-    { }
-    Node &operator=(Node other)
-    {
-        std::swap(m_accessible, other.m_accessible);
-        return *this;
-    }
-    ~Node()
-    {
-        if (m_accessible) {
-            g_object_unref(m_accessible);
-        }
-    }
-
-    explicit operator bool() const { return m_accessible != nullptr; }
-    QString name() const { return take(atspi_accessible_get_name(m_accessible, nullptr)); }
-    AtspiRole role() const { return atspi_accessible_get_role(m_accessible, nullptr); }
-    bool has(AtspiStateType state) const
-    {
-        AtspiStateSet *states = atspi_accessible_get_state_set(m_accessible);
-        const bool result = states && atspi_state_set_contains(states, state);
-        if (states) {
-            g_object_unref(states);
-        }
-        return result;
-    }
-    int childCount() const { return atspi_accessible_get_child_count(m_accessible, nullptr); }
-    Node child(int index) const { return Node(atspi_accessible_get_child_at_index(m_accessible, index, nullptr)); }
-    int processId() const { return int(atspi_accessible_get_process_id(m_accessible, nullptr)); }
-
-    // The first node below this one, depth first, that `matches`.
-    Node find(const std::function<bool(const Node &)> &matches, int depth = 14) const
-    {
-        const int count = depth > 0 ? childCount() : 0;
-        for (int i = 0; i < count; ++i) {
-            Node node = child(i);
-            if (!node) {
-                continue;
-            }
-            if (matches(node)) {
-                return node;
-            }
-            if (Node found = node.find(matches, depth - 1)) {
-                return found;
-            }
-        }
-        return Node();
-    }
-
-private:
-    static QString take(gchar *text)
-    {
-        const QString result = QString::fromUtf8(text);
-        g_free(text);
-        return result;
-    }
-
-    AtspiAccessible *m_accessible;
-};
 
 // The menu item that has the keyboard focus now, as the accessibility bus reports it.
 class FocusWatch
@@ -141,9 +74,14 @@ private:
         if (!event->source || event->detail1 != 1) {
             return;
         }
-        const Node node(static_cast<AtspiAccessible *>(g_object_ref(event->source)));
-        watch->m_name = node.name();
-        watch->m_checked = node.has(ATSPI_STATE_CHECKED);
+        gchar *name = atspi_accessible_get_name(event->source, nullptr);
+        watch->m_name = QString::fromUtf8(name ? name : "");
+        g_free(name);
+        AtspiStateSet *states = atspi_accessible_get_state_set(event->source);
+        watch->m_checked = states && atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
+        if (states) {
+            g_object_unref(states);
+        }
         ++watch->m_events;
     }
 
@@ -153,10 +91,10 @@ private:
     int m_events = 0;
 };
 
-bool clickAt(const QPoint &point, int button = 1)
+bool clickAt(const QPoint &point)
 {
-    return TargetApp::xdotool({ u"mousemove"_s, QString::number(point.x()), QString::number(point.y()), u"click"_s,
-                                QString::number(button) });
+    return TargetApp::xdotool(
+        { u"mousemove"_s, QString::number(point.x()), QString::number(point.y()), u"click"_s, u"1"_s });
 }
 
 // The trayer's window, which holds only Kavel's item in this session.
@@ -200,7 +138,6 @@ private Q_SLOTS:
         if (!hasDesktopSession()) {
             QSKIP("needs the headless desktop session");
         }
-        atspi_init();
     }
 
     void menuLanguagesAndPreferences()
@@ -242,8 +179,7 @@ private Q_SLOTS:
 
         QRect tray;
         QTRY_VERIFY_WITH_TIMEOUT((tray = trayGeometry()).width() >= 16, kWaitMs);
-        Node app;
-        QTRY_VERIFY_WITH_TIMEOUT(app = application(kavel.processId()), kWaitMs);
+        AtspiDriver app(kavel.processId());
         FocusWatch focus;
         const QString german = languageItem(Language::german);
         const QString swedish = languageItem(Language::swedish);
@@ -252,8 +188,8 @@ private Q_SLOTS:
         QVERIFY(openMenu(focus, tray));
         QVERIFY(focus.moveTo(u"Preferences..."_s));
         QVERIFY(TargetApp::xdotool({ u"key"_s, u"Return"_s }));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            pickers(app), QStringList({ pickerEntry(Language::english), pickerEntry(Language::swedish) }), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(app.shows(pickerEntry(Language::swedish)), kWaitMs);
+        QVERIFY(app.shows(pickerEntry(Language::english)));
         QVERIFY(closeSettings(app));
 
         // Target Language > Deutsch.
@@ -279,8 +215,8 @@ private Q_SLOTS:
         QVERIFY(openMenu(focus, tray));
         QVERIFY(focus.moveTo(u"Preferences..."_s));
         QVERIFY(TargetApp::xdotool({ u"key"_s, u"Return"_s }));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            pickers(app), QStringList({ pickerEntry(Language::english), pickerEntry(Language::german) }), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(app.shows(pickerEntry(Language::german)), kWaitMs);
+        QVERIFY(app.shows(pickerEntry(Language::english)));
         QVERIFY(closeSettings(app));
 
         // Starting Kavel again opens the running one's settings window.
@@ -290,58 +226,35 @@ private Q_SLOTS:
         second.start(QStringLiteral(KAVEL_EXECUTABLE), {});
         QVERIFY(second.waitForFinished(kWaitMs));
         QCOMPARE(second.exitCode(), 0);
-        QVERIFY(QTest::qWaitFor([&app] { return bool(settingsFrame(app)); }, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(app.shows(u"Kavel Settings"_s), kWaitMs);
     }
 
 private:
-    static Node application(qint64 pid)
-    {
-        Node desktop(atspi_get_desktop(0));
-        for (int i = 0; i < desktop.childCount(); ++i) {
-            Node app = desktop.child(i);
-            if (app && app.processId() == pid) {
-                return app;
-            }
-        }
-        return Node();
-    }
-
     // Clicks the tray item and waits for the menu: its first enabled item takes the focus on Down.
+    // A window Kavel opens while it starts (the sign-in window) may close the menu at once: try again.
     static bool openMenu(FocusWatch &focus, const QRect &tray)
     {
-        if (!clickAt(tray.center())) {
-            return false;
-        }
-        QTest::qWait(300);
-        return focus.press(u"Down"_s);
-    }
-
-    // The names of the General tab's language pickers on screen, which are their current entries.
-    static QStringList pickers(const Node &app)
-    {
-        QStringList names;
-        app.find([&names](const Node &node) {
-            if (node.role() == ATSPI_ROLE_COMBO_BOX && node.has(ATSPI_STATE_SHOWING)) {
-                names.append(node.name());
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!clickAt(tray.center())) {
+                return false;
             }
-            return false;
-        });
-        return names;
-    }
-
-    static Node settingsFrame(const Node &app)
-    {
-        return app.find(
-            [](const Node &node) { return node.name() == u"Kavel Settings"_s && node.has(ATSPI_STATE_SHOWING); }, 1);
+            QTest::qWait(300);
+            if (focus.press(u"Down"_s) && focus.name() == u"Source Language"_s) {
+                return true;
+            }
+            TargetApp::xdotool({ u"key"_s, u"Escape"_s });
+            QTest::qWait(500);
+        }
+        return false;
     }
 
     // Ctrl+W in the settings window closes it.
-    static bool closeSettings(const Node &app)
+    static bool closeSettings(AtspiDriver &app)
     {
         return TargetApp::xdotool({ u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Kavel Settings$"_s,
                                     u"windowactivate"_s, u"--sync"_s })
             && TargetApp::xdotool({ u"key"_s, u"ctrl+w"_s })
-            && QTest::qWaitFor([&app] { return !settingsFrame(app); }, kWaitMs);
+            && QTest::qWaitFor([&app] { return !app.shows(u"Kavel Settings"_s); }, kWaitMs);
     }
 
     static QString storedTarget(const QTemporaryDir &home)

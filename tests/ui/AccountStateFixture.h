@@ -1,40 +1,21 @@
 #pragma once
 
-#include "../core/account/AuthServiceFixture.h"
-
-#include "FakeHostInfo.h"
-#include "FakePreferenceStore.h"
-#include "TaskProbe.h"
-
-#include "core/account/AuthStateManager.h"
+#include "account/SignInFixture.h"
 
 namespace kavel::testing {
 
 // The real account state over a scripted backend: signed out, restoring, or signed in as "dev_x".
-struct AccountStateFixture : AuthServiceFixture
+struct AccountStateFixture : SignInFixture
 {
-    FakePreferenceStore sharedGroup;
-    FakeHostInfo host;
-    std::unique_ptr<AuthStateManager> manager;
-
-    AccountStateFixture() { rebuildManager(); }
-
-    void rebuildManager()
-    {
-        manager.reset();
-        manager = std::make_unique<AuthStateManager>(*service, &sharedGroup, host);
-    }
-    void signIn()
-    {
-        server.on(external, 200, authResponse);
-        TaskProbe signedIn(manager->signInForLocalDevelopment());
-        finishWaits();
-    }
-    // A stored session whose check with the backend is still under way; builds a new manager.
+    // A stored session whose check with the backend is still under way; builds a new account state.
     void startRestoring()
     {
+        signIn.reset();
+        manager.reset();
         storeLegacy("dev-token");
-        rebuildManager();
+        manager = std::make_unique<AuthStateManager>(*service, &sharedGroup, host);
+        signIn = std::make_unique<AccountSignIn>(
+            AccountSignIn { *manager, google, apple, appleProfiles, host, ExternalAuthConfiguration {}, true });
         server.on(me, 200, meBody, std::chrono::seconds(30));
         manager->restoreSession();
     }

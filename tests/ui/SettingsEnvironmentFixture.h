@@ -53,7 +53,7 @@ struct SettingsEnvironmentFixture : AccountStateFixture
     SettingsEnvironment environment() { return environment(launchAtLogin); }
     SettingsEnvironment environment(LaunchAtLoginManager &launch)
     {
-        return { settings, launch, hotkeyManager, clipboardMonitor, keys, *manager, usage, info };
+        return { settings, launch, hotkeyManager, clipboardMonitor, keys, *manager, usage, *signIn, info };
     }
 };
 

@@ -45,7 +45,7 @@ struct SettingsSceneData : SettingsEnvironmentFixture
         settings.setTargetLanguage(Language::german);
         info = { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("0.1.0") },
                  { QStringLiteral("CFBundleVersion"), QStringLiteral("1") } };
-        signIn();
+        signInForDevelopment();
     }
 };
 

@@ -2,10 +2,10 @@
 
 #include "core/app/LaunchAtLoginManager.h"
 #include "core/hotkey/HotkeyDisplay.h"
-#include "core/menu/LanguagePairRule.h"
 #include "core/panel/PanelManaging.h"
 #include "core/ports/PreferenceStore.h"
 #include "core/settings/KavelSettings.h"
+#include "core/settings/LanguagePair.h"
 
 namespace kavel {
 
@@ -58,7 +58,7 @@ void MenuBarState::setSourceLanguage(Language language)
     assignSource(language);
     m_settings.setNativeLanguage(language);
     if (clashes) {
-        const Language target = LanguagePairRule::firstOtherThan(language);
+        const Language target = LanguagePair::firstOtherThan(language);
         assignTarget(target);
         m_settings.setTargetLanguage(target);
     }
@@ -73,7 +73,7 @@ void MenuBarState::setTargetLanguage(Language language)
     assignTarget(language);
     m_settings.setTargetLanguage(language);
     if (clashes) {
-        const Language source = LanguagePairRule::firstOtherThan(language);
+        const Language source = LanguagePair::firstOtherThan(language);
         assignSource(source);
         m_settings.setNativeLanguage(source);
     }

@@ -1,7 +1,6 @@
 #include "core/settingswindow/GeneralSettingsViewModel.h"
 
 #include "core/app/LaunchAtLoginManager.h"
-#include "core/menu/LanguagePairRule.h"
 #include "core/settings/KavelSettings.h"
 
 namespace kavel {
@@ -11,8 +10,7 @@ GeneralSettingsViewModel::GeneralSettingsViewModel(KavelSettings &settings, Laun
     : QObject(parent)
     , m_settings(settings)
     , m_launchAtLoginManager(launchAtLogin)
-    , m_nativeLanguage(settings.nativeLanguage())
-    , m_targetLanguage(settings.targetLanguage())
+    , m_languages(settings)
     , m_historyEnabled(settings.translationHistoryEnabled())
     , m_autoTranslateOnCapture(settings.autoTranslateOnCapture())
     , m_launchAtLogin(launchAtLogin.isEnabled())
@@ -25,23 +23,13 @@ bool GeneralSettingsViewModel::isLaunchAtLoginAvailable() const
 
 void GeneralSettingsViewModel::setNativeLanguage(Language language)
 {
-    m_nativeLanguage = language;
-    if (language == m_targetLanguage) {
-        m_targetLanguage = LanguagePairRule::firstOtherThan(language);
-        m_settings.setTargetLanguage(m_targetLanguage);
-    }
-    m_settings.setNativeLanguage(language);
+    m_languages.setNative(language);
     Q_EMIT changed();
 }
 
 void GeneralSettingsViewModel::setTargetLanguage(Language language)
 {
-    m_targetLanguage = language;
-    if (language == m_nativeLanguage) {
-        m_nativeLanguage = LanguagePairRule::firstOtherThan(language);
-        m_settings.setNativeLanguage(m_nativeLanguage);
-    }
-    m_settings.setTargetLanguage(language);
+    m_languages.setTarget(language);
     Q_EMIT changed();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/Language.h"
+#include "core/settings/LanguagePair.h"
 
 #include <QObject>
 
@@ -20,8 +20,8 @@ class GeneralSettingsViewModel : public QObject
 public:
     GeneralSettingsViewModel(KavelSettings &settings, LaunchAtLoginManager &launchAtLogin, QObject *parent = nullptr);
 
-    Language nativeLanguage() const { return m_nativeLanguage; }
-    Language targetLanguage() const { return m_targetLanguage; }
+    Language nativeLanguage() const { return m_languages.native(); }
+    Language targetLanguage() const { return m_languages.target(); }
     bool historyEnabled() const { return m_historyEnabled; }
     bool autoTranslateOnCapture() const { return m_autoTranslateOnCapture; }
     bool isLaunchAtLoginAvailable() const;
@@ -42,8 +42,7 @@ Q_SIGNALS:
 private:
     KavelSettings &m_settings;
     LaunchAtLoginManager &m_launchAtLoginManager;
-    Language m_nativeLanguage;
-    Language m_targetLanguage;
+    LanguagePair m_languages;
     bool m_historyEnabled;
     bool m_autoTranslateOnCapture;
     bool m_launchAtLogin;

@@ -2,6 +2,7 @@
 
 #include "core/app/PlatformWording.h"
 #include "core/settingswindow/AccountSettingsViewModel.h"
+#include "ui/account/AccountAuthView.h"
 #include "ui/settings/SettingsLayout.h"
 #include "ui/settings/SettingsText.h"
 #include "ui/settings/SharedAccountUsageSection.h"
@@ -21,7 +22,8 @@ constexpr int kButtonSpacing = 10;
 
 using SettingsLayout::addSection;
 
-AccountSettingsTab::AccountSettingsTab(AccountSettingsViewModel &viewModel, QWidget *parent)
+AccountSettingsTab::AccountSettingsTab(AccountSettingsViewModel &viewModel, const AccountSignIn &signIn,
+                                       QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
 {
@@ -31,7 +33,7 @@ AccountSettingsTab::AccountSettingsTab(AccountSettingsViewModel &viewModel, QWid
     auto *accountPages = new QWidget(this);
     m_account = new QStackedLayout(accountPages);
     m_restoringPage = buildRestoring();
-    m_signedOutPage = buildSignedOut();
+    m_signedOutPage = buildSignedOut(signIn);
     m_signedInPage = buildSignedIn();
     m_account->addWidget(m_restoringPage);
     m_account->addWidget(m_signedOutPage);
@@ -63,7 +65,7 @@ QWidget *AccountSettingsTab::buildRestoring()
     return SettingsLayout::progressIndicator(QStringLiteral("Restoring your Tornic session…"), this);
 }
 
-QWidget *AccountSettingsTab::buildSignedOut()
+QWidget *AccountSettingsTab::buildSignedOut(const AccountSignIn &signIn)
 {
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
@@ -72,6 +74,7 @@ QWidget *AccountSettingsTab::buildSignedOut()
         PlatformWording::forLinux(
             QStringLiteral("Sign in to restore your Tornic session and use shared backend credits on this Mac.")),
         page));
+    column->addWidget(new AccountAuthView(signIn, false, {}, page));
     column->addStretch();
     return page;
 }

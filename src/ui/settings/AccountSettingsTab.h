@@ -8,6 +8,7 @@ class QStackedLayout;
 namespace kavel {
 
 class AccountSettingsViewModel;
+struct AccountSignIn;
 
 // The signed-in account with its actions, the shared usage, and where requests are routed.
 class AccountSettingsTab : public QWidget
@@ -15,14 +16,14 @@ class AccountSettingsTab : public QWidget
     Q_OBJECT
 
 public:
-    explicit AccountSettingsTab(AccountSettingsViewModel &viewModel, QWidget *parent = nullptr);
+    AccountSettingsTab(AccountSettingsViewModel &viewModel, const AccountSignIn &signIn, QWidget *parent = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildRestoring();
-    QWidget *buildSignedOut();
+    QWidget *buildSignedOut(const AccountSignIn &signIn);
     QWidget *buildSignedIn();
     void render();
 

@@ -4,6 +4,7 @@
 
 namespace kavel {
 
+struct AccountSignIn;
 class AccountUsageServicing;
 class AuthStateManager;
 class ClipboardWatching;
@@ -22,6 +23,8 @@ struct SettingsEnvironment
     KeyEventSource &keyEvents;
     AuthStateManager &authStateManager;
     AccountUsageServicing &accountUsageService;
+    // The sign-in the Account tab offers while nobody is signed in.
+    const AccountSignIn &accountSignIn;
     // The bundle information the About tab reads its version from.
     QVariantMap infoDictionary;
 };

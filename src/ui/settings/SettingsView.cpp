@@ -26,7 +26,7 @@ SettingsView::SettingsView(const SettingsEnvironment &environment, QWidget *pare
     addScrollingTab(
         new HotkeySettingsTab(*m_hotkey, { environment.keyEvents, environment.settings, environment.hotkeyManager }),
         QStringLiteral("keyboard"), QStringLiteral("Hotkey"));
-    addScrollingTab(new AccountSettingsTab(*m_account), QStringLiteral("person.crop.circle"),
+    addScrollingTab(new AccountSettingsTab(*m_account, environment.accountSignIn), QStringLiteral("person.crop.circle"),
                     QStringLiteral("Account"));
     addScrollingTab(new AboutSettingsTab(environment.infoDictionary), QStringLiteral("info.circle"),
                     QStringLiteral("About"));

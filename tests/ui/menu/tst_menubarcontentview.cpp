@@ -119,7 +119,7 @@ private Q_SLOTS:
         }
         f.build();
         if (account == Account::signedIn) {
-            f.signIn();
+            f.signInForDevelopment();
         }
         const QStringList expected
             = QStringList { u"Verify (Ctrl + D)"_s, u"Translate (Ctrl + Alt + D)"_s, u"Source Language"_s,
@@ -157,7 +157,7 @@ private Q_SLOTS:
     {
         MenuFixture f;
         f.build();
-        f.signIn();
+        f.signInForDevelopment();
         f.action(u"Manage Account"_s)->trigger();
         QCOMPARE(f.settingsWindow.shown, 1);
         f.server.on(backendLogout, 204, {});

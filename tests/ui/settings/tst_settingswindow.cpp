@@ -6,6 +6,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "core/usage/AccountUsageDisplayFormatter.h"
 #include "core/usage/AccountUsageViewModel.h"
+#include "ui/account/AccountAuthView.h"
 #include "ui/settings/HotkeyRecorderView.h"
 #include "ui/settings/SettingsText.h"
 #include "ui/settings/SettingsView.h"
@@ -322,6 +323,7 @@ private Q_SLOTS:
         QVERIFY(texts.contains(u"g@x.y"_s));
         QVERIFY(!texts.contains(u"Sign in to view your remaining shared credits, rolling-window usage, and current "
                                 u"limit status."_s));
+        QVERIFY(!account->findChild<AccountAuthView *>()->isVisibleTo(account));
 
         withText<QPushButton>(account, u"Sign Out"_s)->click();
         f.finishWaits();
@@ -332,12 +334,15 @@ private Q_SLOTS:
         QVERIFY(texts.contains(
             u"Sign in to view your remaining shared credits, rolling-window usage, and current limit status."_s));
         QVERIFY(!texts.contains(u"gina"_s));
+        // The sign-in view is there for the signed-out account only.
+        auto *signIn = account->findChild<AccountAuthView *>();
+        QVERIFY(signIn && signIn->isVisibleTo(account));
     }
 
     void switchAccountSignsOutToo()
     {
         SettingsFixture f;
-        f.signIn();
+        f.signInForDevelopment();
         f.build();
         f.server.on(backendLogout, 204, {});
         withText<QPushButton>(f.tab(SettingsView::account), u"Switch Account"_s)->click();
