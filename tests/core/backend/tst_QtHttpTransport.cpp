@@ -87,13 +87,14 @@ SelfSigned selfSigned(const QStringList &alternativeNames)
                     QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
                     QStringLiteral("subjectAltName=") + alternativeNames.join(QLatin1Char(',')),
                     QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certificatePath });
+    const SelfSigned none { QSslCertificate(), QSslKey() };
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-        return {};
+        return none;
     }
     QFile certificateFile(certificatePath);
     QFile keyFile(keyPath);
     if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-        return {};
+        return none;
     }
     return { QSslCertificate(&certificateFile), QSslKey(&keyFile, QSsl::Rsa) };
 }
