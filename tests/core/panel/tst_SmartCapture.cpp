@@ -104,7 +104,7 @@ void SmartCaptureTest::aSelectionSendsOnlyItsNeighbourhood()
 
     // Without a selection the translate word goes with its neighbourhood, never the document.
     viewModel->setMode(PanelMode::translate);
-    SmartCapture::apply(*viewModel, { false, { { u"Haus"_s + u"y"_s.repeated(10'000'000) }, 0 } });
+    SmartCapture::apply(*viewModel, { false, { { u"Haus"_s + u"y"_s.repeated(10'000'000), std::nullopt }, 0 } });
     QVERIFY(viewModel->contextText()->size() <= 2 * 200);
 }
 
