@@ -180,13 +180,19 @@ private Q_SLOTS:
         QRect tray;
         QTRY_VERIFY_WITH_TIMEOUT((tray = trayGeometry()).width() >= 16, kWaitMs);
         AtspiDriver app(kavel.processId());
+        // Signed out, Kavel asks for an account as it starts; that window would take the menu's focus.
+        QTRY_VERIFY_WITH_TIMEOUT(app.shows(u"Kavel Account"_s), kWaitMs);
+        QVERIFY(TargetApp::xdotool(
+            { u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Kavel Account$"_s, u"windowactivate"_s, u"--sync"_s }));
+        QVERIFY(TargetApp::xdotool({ u"key"_s, u"alt+F4"_s }));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.shows(u"Kavel Account"_s), kWaitMs);
         FocusWatch focus;
         const QString german = languageItem(Language::german);
         const QString swedish = languageItem(Language::swedish);
 
         // "Preferences..." opens the window with the stored pair.
         QVERIFY(openMenu(focus, tray));
-        QVERIFY(focus.moveTo(u"Preferences..."_s));
+        QVERIFY2(focus.moveTo(u"Preferences..."_s), qPrintable(focus.name()));
         QVERIFY(TargetApp::xdotool({ u"key"_s, u"Return"_s }));
         QTRY_VERIFY_WITH_TIMEOUT(app.shows(pickerEntry(Language::swedish)), kWaitMs);
         QVERIFY(app.shows(pickerEntry(Language::english)));
@@ -213,7 +219,7 @@ private Q_SLOTS:
 
         // And in the General tab of the settings window opened again.
         QVERIFY(openMenu(focus, tray));
-        QVERIFY(focus.moveTo(u"Preferences..."_s));
+        QVERIFY2(focus.moveTo(u"Preferences..."_s), qPrintable(focus.name()));
         QVERIFY(TargetApp::xdotool({ u"key"_s, u"Return"_s }));
         QTRY_VERIFY_WITH_TIMEOUT(app.shows(pickerEntry(Language::german)), kWaitMs);
         QVERIFY(app.shows(pickerEntry(Language::english)));
