@@ -2,7 +2,6 @@
 
 #include "CommandLineInfo.h"
 #include "PanelAssembly.h"
-#include "PendingComponents.h"
 #include "TrayShell.h"
 
 #include "core/account/AccountSignIn.h"
