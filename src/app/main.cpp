@@ -4,9 +4,9 @@
 #include "PanelAssembly.h"
 #include "TrayShell.h"
 
+#include "core/accessibility/AccessibilityPermissionCoordinator.h"
 #include "core/account/AccountSignIn.h"
 #include "core/account/AppleSignInProfileStoring.h"
-#include "core/accessibility/AccessibilityPermissionCoordinator.h"
 #include "core/account/AuthService.h"
 #include "core/account/AuthStateManager.h"
 #include "core/account/ExternalAuthConfiguration.h"
@@ -27,6 +27,7 @@
 #include "core/clipboard/ClipboardMonitor.h"
 #include "core/history/KavelTranslationHistory.h"
 #include "core/hotkey/HotkeyManager.h"
+#include "core/hotkey/HotkeyRecorder.h"
 #include "core/settings/KavelSettings.h"
 #include "core/settings/PreferenceWriterLock.h"
 #include "core/settings/QSettingsPreferenceStore.h"
@@ -50,8 +51,8 @@
 #include "platform/linux/XdgAutostartLoginItems.h"
 #include "ui/IconCatalog.h"
 #include "ui/account/AccountSessionWindow.h"
-#include "ui/onboarding/OnboardingWindow.h"
 #include "ui/history/HistoryWindow.h"
+#include "ui/onboarding/OnboardingWindow.h"
 #include "ui/permission/AccessibilityPermissionWindow.h"
 
 #include <QApplication>
@@ -208,10 +209,12 @@ int main(int argc, char **argv)
     PanelAssembly panel(
         { sessionCoordinator, accountUsageService, appShell, workspace, scheduler, hostInfo.bundleInfo().identifier });
 
-    OnboardingWindow onboardingWindow({ { authStateManager, KavelSettings::shared(), accessibility, scheduler },
-                                        accountSignIn,
-                                        accountWindow,
-                                        HotkeyManager::shared() });
+    OnboardingWindow onboardingWindow(
+        { { authStateManager, KavelSettings::shared(), accessibility, scheduler },
+          accountSignIn,
+          accountWindow,
+          HotkeyManager::shared(),
+          HotkeyRecorder::Services { keyEvents, KavelSettings::shared(), HotkeyManager::shared() } });
     DesktopAccessibilitySettings accessibilitySettings(Logger::shared());
     AccessibilityPermissionCoordinator permissionCoordinator(accessibility, KavelSettings::shared(),
                                                              HotkeyManager::shared(), scheduler, accessibilitySettings);

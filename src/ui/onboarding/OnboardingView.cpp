@@ -1,11 +1,15 @@
 #include "ui/onboarding/OnboardingView.h"
 
+#include "ui/settings/HotkeyRecorderView.h"
+
 #include "core/app/PlatformWording.h"
 #include "core/onboarding/OnboardingViewModel.h"
+#include "core/settings/KavelSettings.h"
 #include "ui/IconCatalog.h"
 #include "ui/account/AccountAuthView.h"
 #include "ui/onboarding/StepDots.h"
 #include "ui/onboarding/StepScrollArea.h"
+#include "ui/settings/HotkeyRecorderView.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -58,7 +62,8 @@ Language pickedLanguage(const QComboBox *picker, int index)
 } // namespace
 
 OnboardingView::OnboardingView(OnboardingViewModel &viewModel, const AccountSignIn &signIn,
-                               std::function<void()> onDismiss, QWidget *parent)
+                               std::function<void()> onDismiss, QWidget *parent,
+                               std::optional<HotkeyRecorder::Services> shortcutRecorder)
     : QWidget(parent)
     , m_viewModel(viewModel)
 {
@@ -98,7 +103,7 @@ OnboardingView::OnboardingView(OnboardingViewModel &viewModel, const AccountSign
                                                          "translate to") },
                                 languageControls()));
     m_steps->addWidget(stepPage({ .symbol = QStringLiteral("keyboard"), .title = QStringLiteral("Global Shortcut") },
-                                shortcutControls()));
+                                shortcutControls(shortcutRecorder)));
     m_steps->addWidget(
         stepPage({ .symbol = QStringLiteral("hand.raised.fill"),
                    .title = QStringLiteral("Accessibility Permission"),
@@ -209,7 +214,7 @@ QWidget *OnboardingView::languageControls()
     return controls;
 }
 
-QWidget *OnboardingView::shortcutControls()
+QWidget *OnboardingView::shortcutControls(const std::optional<HotkeyRecorder::Services> &recorder)
 {
     auto *controls = new QWidget(this);
     controls->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -223,6 +228,13 @@ QWidget *OnboardingView::shortcutControls()
     m_footnote = TextStyles::label(QString(), TextStyle::caption, true, controls);
     m_footnote->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_shortcutText);
+    if (recorder) {
+        // No owner callback: a saved recording becomes the verify hotkey.
+        auto *recorderView = new HotkeyRecorderView(*recorder, recorder->settings.currentHotkey(), {}, {}, controls);
+        recorderView->setAccessibleName(QStringLiteral("Verify shortcut"));
+        connect(&recorderView->recorder(), &HotkeyRecorder::changed, this, &OnboardingView::refresh);
+        layout->addWidget(recorderView, 0, Qt::AlignHCenter);
+    }
     layout->addWidget(m_footnote);
     return controls;
 }

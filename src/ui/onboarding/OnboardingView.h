@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/hotkey/HotkeyRecorder.h"
 #include "ui/account/TextStyle.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -26,8 +28,9 @@ public:
     static constexpr QSize fixedSize { 520, 520 };
 
     // The view model is the caller's; onDismiss runs when the finished onboarding wants to close.
+    // With shortcutRecorder the shortcut step lets the user record a new verify shortcut.
     OnboardingView(OnboardingViewModel &viewModel, const AccountSignIn &signIn, std::function<void()> onDismiss = {},
-                   QWidget *parent = nullptr);
+                   QWidget *parent = nullptr, std::optional<HotkeyRecorder::Services> shortcutRecorder = {});
 
 private:
     struct StepText
@@ -44,7 +47,7 @@ private:
     QWidget *stepPage(const StepText &step, QWidget *controls);
     QWidget *accountControls(const AccountSignIn &signIn);
     QWidget *languageControls();
-    QWidget *shortcutControls();
+    QWidget *shortcutControls(const std::optional<HotkeyRecorder::Services> &recorder);
     QWidget *accessibilityControls();
     void refresh();
 

@@ -26,7 +26,7 @@ void OnboardingWindow::show()
             = WindowPlacement::fixedWindow(QStringLiteral("Welcome to Kavel"), OnboardingView::fixedSize, 0, &layout);
         auto *viewModel = new OnboardingViewModel(m_deps.viewModel, m_window);
         layout->addWidget(new OnboardingView(
-            *viewModel, m_deps.signIn, [this] { close(); }, m_window));
+            *viewModel, m_deps.signIn, [this] { close(); }, m_window, m_deps.shortcutRecorder));
     }
     WindowPlacement::bringToFront(m_window);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/app/LaunchCollaborators.h"
+#include "core/hotkey/HotkeyRecorder.h"
 #include "core/onboarding/OnboardingViewModel.h"
 
 #include <QPointer>
+
 #include <QWidget>
+#include <optional>
 
 namespace kavel {
 
@@ -23,6 +26,8 @@ public:
         const AccountSignIn &signIn;
         AccountSessionPresenting &accountWindow;
         HotkeyWatching &hotkeys;
+        // Lets the shortcut step record a new verify shortcut.
+        std::optional<HotkeyRecorder::Services> shortcutRecorder {};
     };
 
     explicit OnboardingWindow(Dependencies dependencies);
