@@ -100,6 +100,10 @@ bool HostedAuthService::redirectAllowed(const QUrl &redirect) const
     if (scheme == u"http" || scheme == u"https") {
         return isLoopbackHost(redirect.host());
     }
+    // Google hands an installed application's sign-in back on its reversed client identifier.
+    if (scheme.startsWith(u"com.googleusercontent.apps.")) {
+        return true;
+    }
     return !m_config.callbackScheme.isEmpty() && scheme == m_config.callbackScheme.toLower();
 }
 

@@ -1,5 +1,6 @@
 // Starts the real kavel executable the way a user's session would.
 
+#include "PrivateBusEnvironment.h"
 #include "SilentSecretService.h"
 
 #include <QDir>
@@ -222,7 +223,9 @@ private Q_SLOTS:
     void neverRunsBesideAHungInstance()
     {
         // A private session bus, so the test does not depend on the session it runs in.
+        QTemporaryDir busRuntime;
         QProcess bus;
+        bus.setProcessEnvironment(kavel::testing::privateBusEnvironment(busRuntime.path()));
         bus.start(QStringLiteral("dbus-daemon"),
                   { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
         if (!bus.waitForStarted() || !bus.waitForReadyRead()) {

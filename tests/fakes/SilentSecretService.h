@@ -4,6 +4,9 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include "PrivateBusEnvironment.h"
 
 namespace kavel::testing {
 
@@ -14,6 +17,7 @@ class SilentSecretService
 public:
     SilentSecretService()
     {
+        m_bus.setProcessEnvironment(privateBusEnvironment(m_runtime.path()));
         m_bus.start(QStringLiteral("dbus-daemon"),
                     { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
         if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead()) {
@@ -38,6 +42,7 @@ public:
     const QString &busAddress() const { return m_address; }
 
 private:
+    QTemporaryDir m_runtime;
     class Silent : public QDBusVirtualObject
     {
     public:

@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(f.primary()->text(), QStringLiteral("Finish"));
         QVERIFY(showsText(f.shown(), QStringLiteral("Permission not granted")));
         QVERIFY(
-            showsText(f.shown(), QStringLiteral("Or open your desktop's accessibility settings, then enable Kavel")));
+            showsText(f.shown(), QStringLiteral("Or switch on assistive technologies in your desktop's accessibility settings")));
 
         QTest::mouseClick(button(f.shown(), QStringLiteral("Grant Permission")), Qt::LeftButton);
         QCOMPARE(f.accessibility.trustQueries.last(), true);
