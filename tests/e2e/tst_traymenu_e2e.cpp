@@ -245,8 +245,11 @@ private:
                 return false;
             }
             QTest::qWait(300);
-            if (focus.press(u"Down"_s) && focus.name() == u"Source Language"_s) {
-                return true;
+            // "Verify" and "Translate" come first.
+            for (int item = 0; item < 3 && focus.press(u"Down"_s); ++item) {
+                if (focus.name() == u"Source Language"_s) {
+                    return true;
+                }
             }
             TargetApp::xdotool({ u"key"_s, u"Escape"_s });
             QTest::qWait(500);
