@@ -54,7 +54,7 @@ private Q_SLOTS:
         DesktopAccessibilitySettings settings(
             logger, currentDesktop,
             [&](const QString &name) {
-                return installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+                return installed.contains(name) ? QStringLiteral("/usr/bin/%1").arg(name) : QString();
             },
             [&](const QString &entry) { return desktopEntries.contains(entry); },
             [&](const QString &program, const QStringList &arguments) {
@@ -77,7 +77,7 @@ private Q_SLOTS:
         RecordingLogSink log;
         Logger logger(log, nullptr);
         DesktopAccessibilitySettings settings(
-            logger, QStringLiteral("XFCE"), [](const QString &name) { return QStringLiteral("/usr/bin/") + name; },
+            logger, QStringLiteral("XFCE"), [](const QString &name) { return QStringLiteral("/usr/bin/%1").arg(name); },
             [](const QString &) { return false; }, [](const QString &, const QStringList &) { return false; });
         QVERIFY(settings.canOpen());
         QVERIFY(!settings.open());
