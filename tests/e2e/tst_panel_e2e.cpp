@@ -1,6 +1,7 @@
 // The running application in the desktop session: hotkeys and a double copy open the panel next to
 // the caret of a Qt and a GTK application, with a result from the development backend.
 
+#include "AtspiDriver.h"
 #include "DevServerHarness.h"
 #include "FakeHostInfo.h"
 #include "FakePreferenceStore.h"
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void verifyHotkeyInAQtField();
     void verifyHotkeyInAGtkField();
     void doubleCopyTranslates();
+    void hungTargetLeavesKavelResponsive();
 
 private:
     void startKavel();
@@ -290,6 +292,36 @@ void PanelEndToEndTest::doubleCopyTranslates()
     QCOMPARE(record->targetLanguage, Language::german);
     QVERIFY(!record->translatedText.isEmpty());
     QVERIFY(record->translatedText != u"house"_s);
+}
+
+void PanelEndToEndTest::hungTargetLeavesKavelResponsive()
+{
+    TargetApp target;
+    QVERIFY(target.start());
+    startKavel();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY(target.command(u"set lineEdit Yesterday I goes to the market"_s));
+    QVERIFY(target.command(u"focus lineEdit"_s));
+    QVERIFY(target.activate());
+    constexpr int hangMs = 5000;
+    target.send(u"hang %1"_s.arg(hangMs));
+    QVERIFY(target.waitForLine(u"hanging"_s));
+    QElapsedTimer hanging;
+    hanging.start();
+
+    QVERIFY(TargetApp::xdotool({ u"key"_s, u"--clearmodifiers"_s, u"ctrl+d"_s }));
+    // The capture gives the application up after one wait instead of waiting it out.
+    QTRY_VERIFY2_WITH_TIMEOUT(!panelGeometry(m_kavel.processId()).isEmpty(), m_kavelLog.constData(), hangMs);
+    AtspiDriver kavel(m_kavel.processId());
+    QTRY_VERIFY2_WITH_TIMEOUT(kavel.shows(u"No text found. Select text in any app and try again."_s),
+                              qPrintable(kavel.describe()), hangMs);
+    // Kavel's own interface answers all along: Escape hides the panel at once.
+    QVERIFY(TargetApp::xdotool({ u"key"_s, u"Escape"_s }));
+    QTRY_VERIFY_WITH_TIMEOUT(panelGeometry(m_kavel.processId()).isEmpty(), hangMs);
+    QVERIFY2(hanging.elapsed() < hangMs, "Kavel waited for the hung application");
+    QVERIFY(target.waitForLine(u"done"_s));
 }
 
 KAVEL_PLATFORM_TEST_MAIN(PanelEndToEndTest)

@@ -288,6 +288,11 @@ void TestAtspiAccessibility::hungApplicationFailsFastWithOneLogLine()
     QVERIFY(m_target->waitForLine(QStringLiteral("hanging")));
 
     const auto timeoutLines = [this] { return m_log.lines().filter(QStringLiteral("did not answer")).size(); };
+    // Asking for its focus goes through calls for which libatspi reports no error, only the time they took.
+    QCOMPARE(m_api->copyAttribute(m_api->applicationElement(m_target->pid()), QStringLiteral("AXFocusedUIElement"))
+                 .status,
+             AXError::cannotComplete);
+    QCOMPARE(timeoutLines(), 1);
     QCOMPARE(m_api->copyAttribute(element, QStringLiteral("AXValue")).status, AXError::cannotComplete);
     QCOMPARE(timeoutLines(), 1);
     // The rest of the capture gives up at once instead of waiting again.

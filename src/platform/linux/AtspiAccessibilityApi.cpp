@@ -13,6 +13,8 @@
 
 #include <atspi/atspi.h>
 
+#include <type_traits>
+
 namespace kavel {
 
 namespace {
@@ -297,13 +299,32 @@ public:
         if (message.contains(QLatin1String("reply"), Qt::CaseInsensitive)
             || message.contains(QLatin1String("timeout"), Qt::CaseInsensitive)
             || message.contains(QLatin1String("timed out"), Qt::CaseInsensitive)) {
-            m_state.unresponsiveUntil.insert(pid, Clock::now() + AtspiAccessibilityApi::unresponsiveQuarantine);
-            m_logger.error(QStringLiteral("[AtspiAccessibilityApi] Process %1 did not answer within %2 ms")
-                               .arg(pid)
-                               .arg(AtspiAccessibilityApi::callTimeout.count()));
+            setUnresponsive(pid);
             return AXError::cannotComplete;
         }
         return AXError::invalidUIElement;
+    }
+
+    // libatspi reports no error for some calls (states, interfaces, toolkit): one that used up its
+    // time is taken as the application not answering, so a hung one costs one wait, not one per call.
+    template<typename Call> std::optional<std::invoke_result_t<Call>> timed(qint64 pid, Call call)
+    {
+        if (m_state.isUnresponsive(pid)) {
+            return std::nullopt;
+        }
+        const Clock::time_point started = Clock::now();
+        auto result = call();
+        if (Clock::now() - started >= AtspiAccessibilityApi::callTimeout * 4 / 5) {
+            setUnresponsive(pid);
+            return std::nullopt;
+        }
+        return result;
+    }
+
+    // Whether the element has the state; nothing when its application did not answer.
+    std::optional<bool> stateOf(qint64 pid, AtspiAccessible *accessible, AtspiStateType state)
+    {
+        return timed(pid, [&] { return hasState(accessible, state); });
     }
 
     std::optional<Accessible> applicationByPid(qint64 pid)
@@ -324,7 +345,8 @@ public:
     {
         // The tracked element speaks for the frontmost application only while it still has the
         // focus: a window of another application (or one that quit) leaves it unfocused.
-        if (m_state.current && !hasState(m_state.current.get(), ATSPI_STATE_FOCUSED)) {
+        if (m_state.current
+            && !stateOf(processId(m_state.current.get()), m_state.current.get(), ATSPI_STATE_FOCUSED).value_or(false)) {
             m_state.current = {};
         }
         if (m_state.current) {
@@ -356,7 +378,7 @@ public:
             }
             for (int j = 0; j < windows; ++j) {
                 const auto window = Accessible::adopt(atspi_accessible_get_child_at_index(app.get(), j, nullptr));
-                if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) {
+                if (window && stateOf(pid, window.get(), ATSPI_STATE_ACTIVE).value_or(false)) {
                     return success(std::make_shared<AtspiElement>(AtspiElement::Kind::application, pid, app));
                 }
             }
@@ -378,16 +400,23 @@ public:
             app = *found;
         }
         if (const auto it = m_state.focusByPid.constFind(application.pid); it != m_state.focusByPid.cend()) {
-            if (!hasState(it->get(), ATSPI_STATE_DEFUNCT)) {
+            const std::optional<bool> defunct = stateOf(application.pid, it->get(), ATSPI_STATE_DEFUNCT);
+            if (!defunct) {
+                return failure(AXError::cannotComplete);
+            }
+            if (!*defunct) {
                 return success(std::make_shared<AtspiElement>(AtspiElement::Kind::object, application.pid, *it));
             }
             m_state.focusByPid.remove(application.pid);
         }
         int budget = kWalkBudget;
         GErrorSlot error;
-        auto focused = findFocused(app.get(), budget, error);
+        auto focused = findFocused(application.pid, app.get(), budget, error);
         if (error) {
             return failure(failed(application.pid, error.error));
+        }
+        if (m_state.isUnresponsive(application.pid)) {
+            return failure(AXError::cannotComplete);
         }
         if (!focused) {
             return failure(AXError::noValue);
@@ -415,7 +444,12 @@ public:
         if (!value && !selectedText && !selectedRange) {
             return failure(AXError::attributeUnsupported);
         }
-        const auto text = GObjectRef<AtspiText>::adopt(atspi_accessible_get_text_iface(accessible));
+        const auto textInterface = timed(
+            element.pid, [&] { return GObjectRef<AtspiText>::adopt(atspi_accessible_get_text_iface(accessible)); });
+        if (!textInterface) {
+            return failure(AXError::cannotComplete);
+        }
+        const GObjectRef<AtspiText> &text = *textInterface;
         if (!text) {
             return failure(AXError::attributeUnsupported);
         }
@@ -440,7 +474,11 @@ public:
             return error ? failure(failed(element.pid, error.error)) : success(std::move(part));
         }
         AXRange result { range->start_offset, range->end_offset - range->start_offset };
-        if (!countsUtf16(accessible)) {
+        const std::optional<bool> utf16 = timed(element.pid, [&] { return countsUtf16(accessible); });
+        if (!utf16) {
+            return failure(AXError::cannotComplete);
+        }
+        if (!*utf16) {
             const QString all = takeString(atspi_text_get_text(text.get(), 0, -1, error.out()));
             if (error) {
                 return failure(failed(element.pid, error.error));
@@ -456,14 +494,24 @@ public:
         if (m_state.isUnresponsive(element.pid)) {
             return failure(AXError::cannotComplete);
         }
-        const auto text = GObjectRef<AtspiText>::adopt(atspi_accessible_get_text_iface(element.accessible.get()));
+        const auto textInterface = timed(element.pid, [&] {
+            return GObjectRef<AtspiText>::adopt(atspi_accessible_get_text_iface(element.accessible.get()));
+        });
+        if (!textInterface) {
+            return failure(AXError::cannotComplete);
+        }
+        const GObjectRef<AtspiText> &text = *textInterface;
         if (!text) {
             return failure(AXError::attributeUnsupported);
         }
         GErrorSlot error;
         qint64 start = range.location;
         qint64 end = range.location + range.length;
-        if (!countsUtf16(element.accessible.get())) {
+        const std::optional<bool> utf16 = timed(element.pid, [&] { return countsUtf16(element.accessible.get()); });
+        if (!utf16) {
+            return failure(AXError::cannotComplete);
+        }
+        if (!*utf16) {
             const QString all = takeString(atspi_text_get_text(text.get(), 0, -1, error.out()));
             if (error) {
                 return failure(failed(element.pid, error.error));
@@ -480,12 +528,17 @@ public:
     }
 
 private:
-    std::optional<Accessible> findFocused(AtspiAccessible *node, int &budget, GErrorSlot &error)
+    std::optional<Accessible> findFocused(qint64 pid, AtspiAccessible *node, int &budget, GErrorSlot &error)
     {
         if (--budget < 0) {
             return std::nullopt;
         }
-        if (hasState(node, ATSPI_STATE_FOCUSED)) {
+        const std::optional<bool> focused = stateOf(pid, node, ATSPI_STATE_FOCUSED);
+        if (!focused) {
+            budget = 0;
+            return std::nullopt;
+        }
+        if (*focused) {
             return Accessible::retain(node);
         }
         const int count = atspi_accessible_get_child_count(node, error.out());
@@ -498,7 +551,7 @@ private:
                 return std::nullopt;
             }
             if (child) {
-                if (auto found = findFocused(child.get(), budget, error)) {
+                if (auto found = findFocused(pid, child.get(), budget, error)) {
                     return found;
                 }
                 if (error) {
@@ -581,6 +634,14 @@ private:
     {
         return takeString(atspi_accessible_get_toolkit_name(accessible, nullptr))
             .startsWith(QLatin1String("Qt"), Qt::CaseInsensitive);
+    }
+
+    void setUnresponsive(qint64 pid)
+    {
+        m_state.unresponsiveUntil.insert(pid, Clock::now() + AtspiAccessibilityApi::unresponsiveQuarantine);
+        m_logger.error(QStringLiteral("[AtspiAccessibilityApi] Process %1 did not answer within %2 ms")
+                           .arg(pid)
+                           .arg(AtspiAccessibilityApi::callTimeout.count()));
     }
 
     AtspiAccessibilityApi::State &m_state;
