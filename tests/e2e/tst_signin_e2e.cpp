@@ -222,6 +222,7 @@ private Q_SLOTS:
         const QString token = service.authToken().value_or(QString());
         QVERIFY(!token.isEmpty());
         QCOMPARE(server.get(QStringLiteral("/api/auth/me"), token).status, 200);
+        QVERIFY(!kavelLog.contains(token.toUtf8()) && !readAll(browserLog).contains(token));
         forgetStoredSessions(keychain);
     }
 };
