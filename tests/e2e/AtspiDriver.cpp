@@ -102,16 +102,25 @@ AtspiDriver::Found AtspiDriver::find(const QString &name, const std::function<bo
     return found;
 }
 
-bool AtspiDriver::press(const QString &name)
+bool AtspiDriver::activate(const QString &name, int role)
 {
-    const Found found = find(name, [](AtspiAccessible *element) {
-        return atspi_accessible_get_role(element, nullptr) == ATSPI_ROLE_PUSH_BUTTON;
-    });
+    const Found found
+        = find(name, [role](AtspiAccessible *element) { return atspi_accessible_get_role(element, nullptr) == role; });
     if (!found.element || !hasStates(found.element.get(), { ATSPI_STATE_ENABLED })) {
         return false;
     }
     Ref<AtspiAction> action(atspi_accessible_get_action_iface(found.element.get()));
     return action && atspi_action_do_action(action.get(), 0, nullptr);
+}
+
+bool AtspiDriver::press(const QString &name)
+{
+    return activate(name, ATSPI_ROLE_PUSH_BUTTON);
+}
+
+bool AtspiDriver::selectTab(const QString &name)
+{
+    return activate(name, ATSPI_ROLE_PAGE_TAB);
 }
 
 bool AtspiDriver::openComboBox(int index)

@@ -18,6 +18,8 @@ public:
 
     // Presses the showing, enabled push button with this name; false when there is none.
     bool press(const QString &name);
+    // Brings forward the showing page tab with this name; false when there is none.
+    bool selectTab(const QString &name);
     // Opens the list of the index-th showing combo box (a combo box is named by its current item).
     bool openComboBox(int index);
     // Role and name of every showing widget, one a line (for failure messages).
@@ -28,6 +30,8 @@ public:
 private:
     struct Found;
     Found find(const QString &name, const std::function<bool(AtspiAccessible *)> &accept);
+    // Runs the first action of the showing, enabled widget with this name and role.
+    bool activate(const QString &name, int role);
 
     qint64 m_pid;
 };

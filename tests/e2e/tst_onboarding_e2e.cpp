@@ -49,16 +49,6 @@ private:
     QByteArray m_log;
 };
 
-bool windowExists(const QString &title)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                   QStringLiteral("^%1$").arg(title) });
-    search.waitForFinished(5000);
-    return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
-}
-
 bool activate(const QString &title)
 {
     return TargetApp::xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -107,7 +97,7 @@ private Q_SLOTS:
                     qWarning().noquote() << kavel.log();
                 }
             });
-            QTRY_VERIFY_WITH_TIMEOUT(windowExists(welcome), kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(TargetApp::windowShown(welcome), kTimeoutMs);
             AtspiDriver driver(kavel.pid());
             QTRY_VERIFY_WITH_TIMEOUT(driver.press(QStringLiteral("Get Started")), kTimeoutMs);
             QTRY_VERIFY_WITH_TIMEOUT(driver.shows(QStringLiteral("Sign in with your Tornic account")), kTimeoutMs);
@@ -141,7 +131,7 @@ private Q_SLOTS:
             // Until the onboarding is finished, no global hotkey runs.
             QVERIFY(!kavel.logged(QStringLiteral("[HotkeyManager] Started")));
             QTRY_VERIFY_WITH_TIMEOUT(driver.press(QStringLiteral("Finish")), kTimeoutMs);
-            QTRY_VERIFY_WITH_TIMEOUT(!windowExists(welcome), kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!TargetApp::windowShown(welcome), kTimeoutMs);
             QTRY_VERIFY_WITH_TIMEOUT(kavel.logged(QStringLiteral("[HotkeyManager] Started")), kTimeoutMs);
 
             // The verify hotkey (Ctrl + D) reaches the running hotkey manager.
@@ -162,8 +152,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(restarted.logged(QStringLiteral("[HotkeyManager] Started")), kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(restarted.logged(QStringLiteral("onboardingDone=1")), kTimeoutMs);
         QTest::qWait(3000);
-        QVERIFY(!windowExists(welcome));
-        QVERIFY(!windowExists(QStringLiteral("Kavel Account")));
+        QVERIFY(!TargetApp::windowShown(welcome));
+        QVERIFY(!TargetApp::windowShown(QStringLiteral("Kavel Account")));
         QVERIFY2(!restarted.logged(QStringLiteral("Session restore ended without a user")),
                  qPrintable(restarted.log()));
     }

@@ -36,6 +36,8 @@ public:
 
     // Runs xdotool with the arguments; false when it failed.
     static bool xdotool(const QStringList &arguments);
+    // Whether a visible window has this title (an xdotool pattern, anchored at both ends).
+    static bool windowShown(const QString &title);
 
 private:
     QProcess m_process;

@@ -1,5 +1,6 @@
 #include "TargetApp.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -118,6 +119,16 @@ bool TargetApp::xdotool(const QStringList &arguments)
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool TargetApp::windowShown(const QString &title)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                   QStringLiteral("^%1$").arg(title) });
+    return search.waitForFinished(kWaitMs) && search.exitCode() == 0
+        && !search.readAllStandardOutput().trimmed().isEmpty();
 }
 
 } // namespace kavel::testing
