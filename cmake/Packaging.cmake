@@ -29,7 +29,7 @@ set(CPACK_DEBIAN_KAVEL_PACKAGE_SECTION utils)
 # the tray and window icons, the SQLite driver of the history; then a Secret Service for the
 # session and spelling dictionaries.
 set(CPACK_DEBIAN_KAVEL_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libqt6sql6-sqlite")
-set(CPACK_DEBIAN_KAVEL_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc, at-spi2-core, hunspell-en-us | hunspell-dictionary")
+set(CPACK_DEBIAN_KAVEL_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc, at-spi2-core, hunspell-en-us | hunspell-dictionary, xdg-utils")
 set(CPACK_DEBIAN_KAVEL_PACKAGE_SUGGESTS "kavel-devserver")
 set(CPACK_DEBIAN_DEVSERVER_PACKAGE_NAME kavel-devserver)
 set(CPACK_DEBIAN_DEVSERVER_PACKAGE_SECTION devel)

@@ -48,7 +48,10 @@ public:
             co_return *answer;
         }
         m_pending = std::make_shared<Pending>();
-        co_return co_await Awaiter { m_pending };
+        // A named awaiter: GCC 12 destroys a temporary one twice when the coroutine resumes.
+        Awaiter awaiter { m_pending };
+        Result result = co_await awaiter;
+        co_return result;
     }
 
 private:

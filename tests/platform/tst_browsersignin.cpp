@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <memory>
+
 using namespace kavel;
 using namespace kavel::testing;
 using Kind = ProviderSignInFailure::Kind;
@@ -31,12 +33,13 @@ QString identityToken(const QByteArray &payload)
     return base64Url(R"({"alg":"RS256"})") + QLatin1Char('.') + base64Url(payload) + QStringLiteral(".c2ln");
 }
 
+// A task that is not done yet may finish after this returns: its result then goes nowhere.
 template<typename T> std::optional<T> finished(QCoro::Task<T> &task)
 {
-    std::optional<T> result;
-    task.then([&result](T value) { result = std::move(value); });
+    auto result = std::make_shared<std::optional<T>>();
+    task.then([result](T value) { *result = std::move(value); });
     QCoreApplication::processEvents();
-    return result;
+    return *result;
 }
 
 } // namespace

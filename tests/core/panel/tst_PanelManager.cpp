@@ -142,6 +142,7 @@ void PanelManagerTest::init()
     m_logger = std::make_unique<Logger>(m_log, nullptr);
     m_layout = { { { QRectF(0, 0, 1920, 1080), QRectF(0, 30, 1920, 1050) } }, 0, { 700, 400 } };
     m_window = nullptr;
+    m_events = nullptr;
     m_manager = std::make_unique<PanelManager>(PanelManagerDependencies {
         .notifications = m_rig->notifications,
         .textSource = m_text,
@@ -164,6 +165,11 @@ void PanelManagerTest::init()
 
 void PanelManagerTest::cleanup()
 {
+    // Requests a test left waiting finish first, so that none outlives the view model.
+    if (TranslationPanelViewModel *viewModel = m_manager->viewModel()) {
+        m_rig->clock.runDue();
+        QTRY_VERIFY(!viewModel->isLoading());
+    }
     m_manager.reset();
     m_rig.reset();
 }
@@ -387,9 +393,10 @@ void PanelManagerTest::showingDuringTheFadeOutKeepsThePanel()
 
 void PanelManagerTest::escapeReturnsFocusAndAClickElsewhereDoesNot()
 {
-    PanelWindowEvents *events = m_events;
     m_text.type(u"Some text."_s);
     post(NotificationNames::hotkeyTriggered, hotkeyInfo());
+    PanelWindowEvents *events = m_events;
+    QVERIFY(events);
     m_window->finishFades();
     events->panelCancelled();
     m_window->finishFades();
@@ -410,11 +417,12 @@ void PanelManagerTest::escapeReturnsFocusAndAClickElsewhereDoesNot()
 
 void PanelManagerTest::theUsersPlaceIsKeptForTheNextOpening()
 {
-    PanelWindowEvents *events = m_events;
     m_text.type(u"Some text."_s);
     m_text.caret = QRectF(300, 600, 2, 18);
     // Moves before the panel shows are placement, not the user's.
     m_manager->recaptureText();
+    PanelWindowEvents *events = m_events;
+    QVERIFY(events);
     events->panelDidMove(QPointF(5, 5));
     QVERIFY(!m_rig->store.contains(SettingsKeys::panelHasLastPosition));
 

@@ -197,6 +197,9 @@ void TranslationPanelViewModelTest::verificationAsksForTheExplanationLanguage()
     QCOMPARE(m_rig->client.calls.first().endpoint, u"verify"_s);
     QCOMPARE(m_rig->client.calls.first().sourceLanguage, source);
     QCOMPARE(m_rig->client.calls.first().translationLanguage, explanationLanguage);
+    // Lets the request finish, so that it does not outlive the view model.
+    m_rig->clock.runDue();
+    QTRY_VERIFY(!m_viewModel->isLoading());
 }
 
 void TranslationPanelViewModelTest::exhaustedQuotaBlocksUntilItsDate()

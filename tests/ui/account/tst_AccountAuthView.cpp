@@ -68,6 +68,9 @@ private Q_SLOTS:
             QVERIFY(showsText(view, QStringLiteral("dev@x.local")));
             QVERIFY(showsText(view, QStringLiteral("Provider: Development")));
         }
+        // The restore finishes before the account state goes.
+        f.scheduler.advance(std::chrono::seconds(5));
+        QVERIFY(!f.manager->isRestoringSession());
     }
 
     void providerButtonsCarryTheirAccessibleNames()

@@ -131,6 +131,9 @@ private Q_SLOTS:
                 QVERIFY(!item->isEnabled());
             }
         }
+        // The restore finishes before the account state goes.
+        f.scheduler.advance(std::chrono::seconds(30));
+        QVERIFY(!f.manager->isRestoringSession());
     }
 
     void itemsOpenWhatTheySay()

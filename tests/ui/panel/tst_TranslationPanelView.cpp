@@ -90,6 +90,9 @@ void TranslationPanelViewTest::init()
 
 void TranslationPanelViewTest::cleanup()
 {
+    // Requests a test left waiting finish first, so that none outlives the view model.
+    m_rig->clock.runDue();
+    QTRY_VERIFY(!m_viewModel->isLoading());
     m_view.reset();
     m_viewModel.reset();
     m_rig.reset();
