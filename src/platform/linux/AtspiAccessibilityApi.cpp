@@ -248,8 +248,10 @@ bool AtspiAccessibilityApi::connect()
         return false;
     }
     atspi_init();
+    // libatspi waits up to twice the time it is given before it gives a call up (measured: a hung
+    // application costs 500 ms at 250), so it gets half.
     const int timeout = static_cast<int>(callTimeout.count());
-    atspi_set_timeout(timeout, timeout);
+    atspi_set_timeout(timeout / 2, timeout);
     m_state->listener = atspi_event_listener_new(&State::onFocusEvent, m_state.get(), nullptr);
     for (const char *event : kFocusEvents) {
         atspi_event_listener_register(m_state->listener, event, nullptr);
@@ -314,7 +316,7 @@ public:
         }
         const Clock::time_point started = Clock::now();
         auto result = call();
-        if (Clock::now() - started >= AtspiAccessibilityApi::callTimeout * 4 / 5) {
+        if (Clock::now() - started >= AtspiAccessibilityApi::callTimeout * 2 / 5) {
             setUnresponsive(pid);
             return std::nullopt;
         }
