@@ -30,6 +30,9 @@ const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Proper
 constexpr int kBusTimeoutMs = 500;
 // Enough for any text field's window; the walk gives up on larger trees rather than stall.
 constexpr int kWalkBudget = 600;
+// libatspi waits up to twice the time it is given before it gives a call up (measured: a hung
+// application cost 500 ms at 250), so it gets half of the time a call may take.
+constexpr std::chrono::milliseconds kLibatspiTimeout = AtspiAccessibilityApi::callTimeout / 2;
 // Past this many, the focus memory of applications that have quit is dropped.
 constexpr qsizetype kRememberedApplications = 32;
 const char *const kFocusEvents[] = { "object:state-changed:focused", "focus:" };
@@ -248,10 +251,7 @@ bool AtspiAccessibilityApi::connect()
         return false;
     }
     atspi_init();
-    // libatspi waits up to twice the time it is given before it gives a call up (measured: a hung
-    // application costs 500 ms at 250), so it gets half.
-    const int timeout = static_cast<int>(callTimeout.count());
-    atspi_set_timeout(timeout / 2, timeout);
+    atspi_set_timeout(static_cast<int>(kLibatspiTimeout.count()), static_cast<int>(callTimeout.count()));
     m_state->listener = atspi_event_listener_new(&State::onFocusEvent, m_state.get(), nullptr);
     for (const char *event : kFocusEvents) {
         atspi_event_listener_register(m_state->listener, event, nullptr);
@@ -307,8 +307,9 @@ public:
         return AXError::invalidUIElement;
     }
 
-    // libatspi reports no error for some calls (states, interfaces, toolkit): one that used up its
-    // time is taken as the application not answering, so a hung one costs one wait, not one per call.
+    // libatspi reports no error for some calls (states, interfaces, toolkit): one that took about as
+    // long as libatspi waits is taken as the application not answering, so a hung one costs one wait,
+    // not one per call.
     template<typename Call> std::optional<std::invoke_result_t<Call>> timed(qint64 pid, Call call)
     {
         if (m_state.isUnresponsive(pid)) {
@@ -316,7 +317,7 @@ public:
         }
         const Clock::time_point started = Clock::now();
         auto result = call();
-        if (Clock::now() - started >= AtspiAccessibilityApi::callTimeout * 2 / 5) {
+        if (Clock::now() - started >= kLibatspiTimeout * 4 / 5) {
             setUnresponsive(pid);
             return std::nullopt;
         }
