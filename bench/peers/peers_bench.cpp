@@ -552,23 +552,27 @@ QString cell(const Samples &samples, bool percentileOnly)
 
 const QString targetLine = u"Yesterday I goes to the market"_s;
 
-// One trigger over the target's line: the popup's times, or nothing when it did not show within
-// five seconds. The popup is hidden again with Escape before this returns.
-std::optional<PopupTimes> trigger(XSession &x, TargetApp &target, const Program &program, pid_t pid,
-                                  bool prepareTarget = true)
+// Puts the line into the target, its last word selected where the program copies it, and brings
+// the target forward; false when it did not answer.
+bool prepareTarget(TargetApp &target, const Program &program)
 {
-    if (prepareTarget) {
-        const QString word = targetLine.section(u' ', -1);
-        if (!target.command(u"set lineEdit "_s + targetLine) || !target.command(u"focus lineEdit"_s)
-            || (program.selectFirst
-                && !target.command(u"select lineEdit %1 %2"_s.arg(targetLine.size() - word.size()).arg(word.size())))
-            || !target.activate()) {
-            std::fprintf(stderr, "kavel_peers_bench: the target application did not answer\n");
-            return std::nullopt;
-        }
-        // Lets the focus change reach every program before the keys do.
-        QThread::msleep(150);
+    const QString word = targetLine.section(u' ', -1);
+    if (!target.command(u"set lineEdit "_s + targetLine) || !target.command(u"focus lineEdit"_s)
+        || (program.selectFirst
+            && !target.command(u"select lineEdit %1 %2"_s.arg(targetLine.size() - word.size()).arg(word.size())))
+        || !target.activate()) {
+        std::fprintf(stderr, "kavel_peers_bench: the target application did not answer\n");
+        return false;
     }
+    // Lets the focus change reach every program before the keys do.
+    QThread::msleep(150);
+    return true;
+}
+
+// One trigger over the prepared target: the popup's times, or nothing when it did not show within
+// five seconds. The popup is hidden again with Escape before this returns.
+std::optional<PopupTimes> trigger(XSession &x, const Program &program, pid_t pid)
+{
     x.resetDrawing();
     const std::optional<Clock::time_point> pressed = x.press(program.triggerKeys);
     if (!pressed) {
@@ -590,12 +594,13 @@ std::optional<PopupTimes> trigger(XSession &x, TargetApp &target, const Program 
 void measureTriggers(XSession &x, TargetApp &target, const Program &program, pid_t pid, int triggers,
                      std::array<Samples, metricCount> &samples)
 {
-    if (const auto first = trigger(x, target, program, pid)) {
+    const auto next = [&] { return prepareTarget(target, program) ? trigger(x, program, pid) : std::nullopt; };
+    if (const auto first = next()) {
         samples[firstTrigger].values.append(first->painted);
     }
     int missed = 0;
     for (int i = 0; i < triggers; ++i) {
-        if (const auto warm = trigger(x, target, program, pid)) {
+        if (const auto warm = next()) {
             samples[triggerMapped].values.append(warm->mapped);
             samples[triggerPainted].values.append(warm->painted);
             samples[triggerPaintedP95].values.append(warm->painted);
@@ -609,13 +614,10 @@ void measureTriggers(XSession &x, TargetApp &target, const Program &program, pid
     }
     QThread::sleep(1);
     samples[pssPanel].values.append(pssMiB(pid));
-    if (program.hungTrigger) {
-        target.command(u"set lineEdit "_s + targetLine);
-        target.command(u"focus lineEdit"_s);
-        target.activate();
+    if (program.hungTrigger && prepareTarget(target, program)) {
         target.send(u"hang 3000"_s);
         if (target.waitForLine(u"hanging"_s)) {
-            if (const auto hung = trigger(x, target, program, pid, false)) {
+            if (const auto hung = trigger(x, program, pid)) {
                 samples[hungTrigger].values.append(hung->painted);
             }
         }
